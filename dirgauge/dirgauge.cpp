@@ -1,0 +1,118 @@
+// The 32-bit edition's driver. Every way a run of dirgauge can end is here:
+// a complete report (status 0), or one of the stops below (status 1, one
+// message on standard error framed by line ends).
+#include "dirgauge/dirgauge.h"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "dirgauge/edition32.h"
+#include "dirgauge/report_stream.h"
+#include "report/arena.h"
+#include "report/dirtree.h"
+
+namespace dirgauge {
+
+namespace {
+
+constexpr int kStatusComplete = 0;
+constexpr int kStatusStopped = 1;
+constexpr int kStandardError = 2;
+
+const std::string_view kHeader1 = "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power ";
+const std::string_view kHeader2 = "-- rebuilt for today's hosts by the dirgauge team --------";
+const std::string_view kColumns = "bytes       %rel   %abs   directory                        ";
+const std::string_view kColumns2 = "absolute                                                  ";
+const std::string_view kRule = "----------------------------------------------------------";
+
+Platform* stop_host = nullptr;
+
+// Stops go straight to the host: whatever the report stream still holds is
+// left unwritten, as the report could not be completed anyway.
+[[noreturn]] void Stop(std::string_view message) {
+  std::string text = "\r\n";
+  text += message;
+  text += "\r\n";
+  stop_host->Write(kStandardError, text.data(), text.size());
+  stop_host->Exit(kStatusStopped);
+  std::abort();  // Exit does not return
+}
+
+[[noreturn]] void StopOutOfMemory() { Stop("Out of memory!"); }
+[[noreturn]] void StopStackOverflow() { Stop("Stack Overflow!"); }
+[[noreturn]] void StopCurrentDirectoryUnknown() { Stop("Cannot determine the current directory"); }
+[[noreturn]] void StopWriteFailed(int error) {
+  Stop("Cannot write the report: " + stop_host->ErrorText(error));
+}
+
+std::string BaseDirectory(Platform& host, int argc, const char* const* argv) {
+  if (argc >= 2) return argv[1];
+  std::string current;
+  if (!host.CurrentDirectory(&current)) StopCurrentDirectoryUnknown();
+  return current;
+}
+
+std::int64_t CapacityOfCurrentDrive(Platform& host) {
+  dfree space;
+  if (!host.DiskFree(0, &space)) return 0;
+  return static_cast<std::int64_t>(std::uint64_t{space.df_bsec} * space.df_total * space.df_sclus);
+}
+
+void WriteLine(ReportStream& out, std::string_view text) {
+  out.Put(text);
+  out.PutLineEnd();
+}
+
+void WriteHeader(ReportStream& out, std::string_view base) {
+  WriteLine(out, kHeader1);
+  WriteLine(out, kHeader2);
+  WriteLine(out, "");
+  std::string line = " base directory ";
+  AppendPrintable(base, line);
+  line += ' ';
+  WriteLine(out, line);
+  WriteLine(out, "");
+  WriteLine(out, kColumns);
+  WriteLine(out, kColumns2);
+  WriteLine(out, kRule);
+}
+
+// A drive root such as C:\ is scanned as C:, so that the paths built below
+// it read C:\DOS rather than C:\\DOS. Nothing else is cut.
+std::string WithoutRootSeparator(std::string base) {
+  const bool drive_root = base.size() == 3 && base[1] == ':' && (base[2] == '\\' || base[2] == '/');
+  if (drive_root) base.resize(2);
+  return base;
+}
+
+int RunReport(Platform& host, int argc, const char* const* argv) {
+  const std::string base = BaseDirectory(host, argc, argv);
+  LeftIns = 0;
+  dSize = CapacityOfCurrentDrive(host);
+
+  ReportStream out(host, StopWriteFailed);
+  Arena arena;
+  Edition32::Bind(host, out, arena, {StopOutOfMemory, StopStackOverflow});
+  WriteHeader(out, base);
+
+  const TreeTree<Edition32>* root = GetDirectorySize<Edition32>(Edition32::BasePath(WithoutRootSeparator(base)));
+  WriteDirectoryInfos<Edition32>(root);
+  WriteLine(out, kRule);
+  out.Flush();
+  return kStatusComplete;
+}
+
+}  // namespace
+
+int RunDirgauge(Platform& host, int argc, const char* const* argv) {
+  stop_host = &host;
+  try {
+    return RunReport(host, argc, argv);
+  } catch (const std::bad_alloc&) {
+    StopOutOfMemory();
+  }
+}
+
+}  // namespace dirgauge

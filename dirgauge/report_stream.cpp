@@ -1,0 +1,50 @@
+#include "dirgauge/report_stream.h"
+
+#include <cstring>
+
+namespace dirgauge {
+
+namespace {
+constexpr int kStandardOutput = 1;
+}
+
+ReportStream::ReportStream(Platform& host, FailureHandler on_failure)
+    : host_(host),
+      on_failure_(on_failure),
+      unbuffered_(host.KindOfHandle(kStandardOutput) == HandleKind::kCharacterDevice) {}
+
+void ReportStream::Put(std::string_view text) {
+  if (unbuffered_) {
+    WriteOut(text.data(), text.size());
+    return;
+  }
+  while (!text.empty()) {
+    const std::size_t room = kBufferSize - used_;
+    const std::size_t piece = text.size() < room ? text.size() : room;
+    std::memcpy(buffer_ + used_, text.data(), piece);
+    used_ += piece;
+    text.remove_prefix(piece);
+    if (used_ == kBufferSize) Flush();
+  }
+}
+
+void ReportStream::Flush() {
+  const std::size_t size = used_;
+  used_ = 0;
+  WriteOut(buffer_, size);
+}
+
+// A short count is retried, so that a pipe or a slow device may take the
+// text in pieces; only a reported error, or a medium that takes nothing, is
+// a failure.
+void ReportStream::WriteOut(const char* data, std::size_t size) {
+  while (size > 0) {
+    const WriteOutcome outcome = host_.Write(kStandardOutput, data, size);
+    if (outcome.error != 0) on_failure_(outcome.error);
+    if (outcome.written == 0) on_failure_(0);
+    data += outcome.written;
+    size -= outcome.written;
+  }
+}
+
+}  // namespace dirgauge

@@ -1,0 +1,41 @@
+// Standard output of the 32-bit edition. On a character device every piece
+// of text goes out the moment it is produced; on a file or a pipe text is
+// gathered in a 512-character buffer and goes out whenever it fills. A
+// failed write is never ignored: the stream hands the error to its owner,
+// who stops the run.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace dirgauge {
+
+class ReportStream {
+ public:
+  using FailureHandler = void (*)(int error);
+
+  // Binds the stream to handle 1 of `host`. `on_failure` must not return.
+  ReportStream(Platform& host, FailureHandler on_failure);
+  ReportStream(const ReportStream&) = delete;
+  ReportStream& operator=(const ReportStream&) = delete;
+
+  void Put(std::string_view text);
+  void PutLineEnd() { Put("\r\n"); }
+
+  // Writes out whatever is still buffered.
+  void Flush();
+
+ private:
+  static constexpr std::size_t kBufferSize = 512;
+  void WriteOut(const char* data, std::size_t size);
+
+  Platform& host_;
+  FailureHandler on_failure_;
+  bool unbuffered_;
+  std::size_t used_ = 0;
+  char buffer_[kBufferSize];
+};
+
+}  // namespace dirgauge

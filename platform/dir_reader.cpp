@@ -1,0 +1,116 @@
+#include "platform/dir_reader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace dirgauge {
+
+namespace {
+
+constexpr std::size_t kDirectoryBuffer = 256 * 1024;
+constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_NLINK | STATX_INO;
+
+struct KernelDirent {
+  std::uint64_t d_ino;
+  std::int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+std::uint8_t HiddenBit(const char* name) { return name[0] == '.' ? FA_HIDDEN : 0; }
+
+std::uint8_t FileAttributes(const char* name, unsigned mode) {
+  if (!S_ISREG(mode)) return FA_SYSTEM | HiddenBit(name);
+  const std::uint8_t read_only = (mode & S_IWUSR) == 0 ? FA_RDONLY : 0;
+  return FA_ARCH | read_only | HiddenBit(name);
+}
+
+// A directory that is the root of a kernel pseudo file system, or that leads
+// back to a directory above it, is marked as a system directory: the scan
+// passes over it.
+std::uint8_t DirectoryAttributes(int fd, const char* name, const MountTable& mounts, const IsOwnAncestor& is_ancestor,
+                                 const Listing& listing, ListedEntry& entry) {
+  std::uint8_t attrib = FA_DIREC | HiddenBit(name);
+  if (!mounts.HasMountsIn(listing.dev, listing.ino)) return attrib;
+  const MountTable::MountPoint* mount = mounts.Find(listing.dev, listing.ino, name);
+  if (mount == nullptr) return attrib;
+  struct statx info {};
+  if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &info) == 0) {
+    entry.dev = makedev(info.stx_dev_major, info.stx_dev_minor);
+    entry.ino = info.stx_ino;
+  }
+  if (mount->pseudo || is_ancestor(entry.dev, entry.ino)) attrib |= FA_SYSTEM;
+  return attrib;
+}
+
+// Fills a non-directory entry. False when it vanished before it was seen.
+bool StatEntry(int fd, const char* name, ListedEntry& entry, bool* is_directory) {
+  struct statx info {};
+  if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, kStatMask, &info) != 0) return false;
+  *is_directory = S_ISDIR(info.stx_mode);
+  entry.dev = makedev(info.stx_dev_major, info.stx_dev_minor);
+  entry.ino = info.stx_ino;
+  if (*is_directory) return true;
+  entry.size = static_cast<std::int64_t>(info.stx_size);
+  entry.attrib = FileAttributes(name, info.stx_mode);
+  entry.shared_inode = S_ISREG(info.stx_mode) && info.stx_nlink > 1;
+  return true;
+}
+
+bool AddEntry(int fd, const KernelDirent& dirent, const MountTable& mounts, const IsOwnAncestor& is_ancestor,
+              Listing& listing) {
+  const char* name = dirent.d_name;
+  ListedEntry entry;
+  entry.dev = listing.dev;
+  entry.ino = dirent.d_ino;
+  bool is_directory = dirent.d_type == DT_DIR;
+  if (!is_directory && !StatEntry(fd, name, entry, &is_directory)) return false;
+  if (is_directory) entry.attrib = DirectoryAttributes(fd, name, mounts, is_ancestor, listing, entry);
+  const std::size_t length = std::strlen(name);
+  entry.name = listing.AddName({name, length});
+  entry.shown = entry.name;
+  entry.name_length = static_cast<std::uint8_t>(length);
+  entry.shown_length = entry.name_length;
+  listing.entries.push_back(entry);
+  return true;
+}
+
+}  // namespace
+
+bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                 std::vector<char>& buffer) {
+  listing.entries.clear();
+  listing.names.clear();
+  if (buffer.size() < kDirectoryBuffer) buffer.resize(kDirectoryBuffer);
+  for (;;) {
+    const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return !listing.entries.empty();
+    if (got == 0) return true;
+    for (long offset = 0; offset < got;) {
+      const auto* dirent = reinterpret_cast<const KernelDirent*>(buffer.data() + offset);
+      offset += dirent->d_reclen;
+      if (!IsDotOrDotDot(dirent->d_name)) AddEntry(fd, *dirent, mounts, is_ancestor, listing);
+    }
+  }
+}
+
+int OpenSubdirectory(int parent_fd, const char* name) {
+  return openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace dirgauge

@@ -1,0 +1,31 @@
+// Reading one directory of the host: the names from the kernel's directory
+// stream in its own order, and for every entry that is not a directory one
+// statx relative to the directory, never following a link.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/listing.h"
+#include "platform/mount_table.h"
+
+namespace dirgauge {
+
+// Tells whether (dev, ino) is the directory being read or one above it.
+using IsOwnAncestor = std::function<bool(std::uint64_t dev, std::uint64_t ino)>;
+
+// Replaces the entries of `listing` with those of the open directory `fd`,
+// whose identity `listing.dev` and `listing.ino` must already hold. Shown
+// names are left equal to host names. Entries that vanish while they are
+// read are left out. Returns false when the directory cannot be read at all.
+// `buffer` is scratch space the caller keeps between calls.
+bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                 std::vector<char>& buffer);
+
+// Opens the entry `name` of the directory `parent_fd` as a directory,
+// without following a link and without blocking on a device or FIFO that
+// took its place. Returns the descriptor or -1.
+int OpenSubdirectory(int parent_fd, const char* name);
+
+}  // namespace dirgauge

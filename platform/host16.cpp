@@ -1,0 +1,180 @@
+// The host as the DOS edition sees it: 8.3 names with "." and ".." first in
+// every directory but the root, a current directory of 8.3 names, the
+// capacity as DOS reports it through 16-bit registers, and write failures
+// as DOS error codes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include "platform/host.h"
+#include "platform/host_names.h"
+#include "platform/host_platform.h"
+#include "platform/short_names.h"
+
+namespace dirgauge {
+
+namespace {
+
+constexpr std::uint32_t kSectorBytes = 512;
+constexpr std::uint64_t kMaxClusters = 65535;
+constexpr std::uint32_t kMaxSectorsPerCluster = 64;
+constexpr int kBreakStatus = 255;
+
+// DOS error codes a write can end with.
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kBrokenPipe = 109;
+constexpr int kWriteProtected = 150;
+constexpr int kGeneralFailure = 162;
+
+extern "C" void EndOnBreak(int) { _exit(kBreakStatus); }
+
+void PrepareProcess() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = EndOnBreak;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool IsMediumFull(int host_error) { return host_error == ENOSPC || host_error == EFBIG || host_error == EDQUOT; }
+
+int DosErrorOf(int host_error) {
+  switch (host_error) {
+    case EBADF: return kInvalidHandle;
+    case EACCES:
+    case EPERM: return kAccessDenied;
+    case EPIPE: return kBrokenPipe;
+    case EROFS: return kWriteProtected;
+    default: return kGeneralFailure;
+  }
+}
+
+class Host16Platform final : public HostPlatform {
+ public:
+  Host16Platform() { PrepareProcess(); }
+
+  bool CurrentDirectory(std::string* path) override {
+    std::string host;
+    if (!HostWorkingDirectory(&host)) return false;
+    std::string shown = "C:\\";
+    int dir = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::string_view component : SplitHostPath(host)) {
+      std::string short_name;
+      const bool found = dir >= 0 && ShortNameIn(dir, component, &short_name);
+      const int next = found ? openat(dir, std::string(component).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+      if (dir >= 0) close(dir);
+      dir = next;
+      if (dir < 0) return false;
+      if (shown.back() != '\\') shown += '\\';
+      shown += short_name;
+    }
+    if (dir >= 0) close(dir);
+    *path = shown;
+    RememberCurrentDirectory(shown);
+    return true;
+  }
+
+  // DOS reports at most 65,535 clusters of at most 64 sectors.
+  bool DiskFree(int drive, dfree* out) override {
+    struct statvfs info {};
+    if (drive != 0 || statvfs(".", &info) != 0) return false;
+    const std::uint64_t block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    const std::uint64_t capacity = info.f_blocks * block;
+    std::uint32_t sectors = 1;
+    while (sectors < kMaxSectorsPerCluster &&
+           (sectors * kSectorBytes < block || capacity / (std::uint64_t{sectors} * kSectorBytes) > kMaxClusters)) {
+      sectors *= 2;
+    }
+    const std::uint64_t cluster = std::uint64_t{sectors} * kSectorBytes;
+    out->df_bsec = kSectorBytes;
+    out->df_sclus = sectors;
+    out->df_total = std::min(capacity / cluster, kMaxClusters);
+    out->df_avail = std::min(info.f_bavail * block / cluster, kMaxClusters);
+    return true;
+  }
+
+  // A full medium behind a file or pipe shows as a short count, which the
+  // report file turns into its disk-full error.
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    int host_error = 0;
+    WriteOutcome outcome = WriteToHost(handle, data, size, &host_error);
+    if (host_error == 0) return outcome;
+    if (IsMediumFull(host_error) && KindOfHandle(handle) == HandleKind::kFileOrPipe) return {outcome.written, 0};
+    return {outcome.written, DosErrorOf(host_error)};
+  }
+
+  std::string ErrorText(int error) override { return "DOS error " + std::to_string(error); }
+
+ protected:
+  // An entry that no 8.3 name is left for (it takes millions of colliding
+  // names) is one DOS could not show, so it is left out.
+  void NameEntries(Listing& listing) override {
+    ShortNameAssigner names;
+    std::size_t kept = 0;
+    for (ListedEntry& entry : listing.entries) {
+      const std::optional<std::string> short_name = names.Assign(listing.HostName(entry));
+      if (!short_name) continue;
+      entry.shown = listing.AddName(*short_name);
+      entry.shown_length = static_cast<std::uint8_t>(short_name->size());
+      listing.entries[kept++] = entry;
+    }
+    listing.entries.resize(kept);
+    if (!listing.is_host_root) AddDotEntries(listing);
+  }
+
+  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) override {
+    for (const ListedEntry& entry : listing.entries) {
+      if (entry.shown_length > 0 && listing.ShownName(entry)[0] != '.' &&
+          EqualsIgnoringAsciiCase(listing.ShownName(entry), typed)) {
+        return &entry;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  static void AddDotEntries(Listing& listing) {
+    ListedEntry dot;
+    dot.attrib = FA_DIREC;
+    dot.shown = listing.AddName(".");
+    dot.shown_length = 1;
+    dot.name = dot.shown;
+    dot.name_length = 1;
+    ListedEntry dot_dot = dot;
+    dot_dot.shown = listing.AddName("..");
+    dot_dot.shown_length = 2;
+    dot_dot.name = dot_dot.shown;
+    dot_dot.name_length = 2;
+    listing.entries.insert(listing.entries.begin(), {dot, dot_dot});
+  }
+
+  bool ShortNameIn(int dir, std::string_view host_name, std::string* short_name) {
+    Listing listing;
+    struct stat info {};
+    if (fstat(dir, &info) != 0) return false;
+    listing.dev = info.st_dev;
+    listing.ino = info.st_ino;
+    if (!ReadNamed(dir, listing)) return false;
+    for (const ListedEntry& entry : listing.entries) {
+      if (entry.name_length > 0 && listing.HostName(entry) == host_name && listing.ShownName(entry)[0] != '.') {
+        *short_name = listing.ShownName(entry);
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> NewHost16Platform() { return std::make_unique<Host16Platform>(); }
+
+}  // namespace dirgauge

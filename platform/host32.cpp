@@ -1,0 +1,75 @@
+// The host as the 32-bit edition sees it: long names as the host has them
+// (control bytes shown as '?'), a current directory of the host's own
+// components, the full capacity of the working directory's file system, and
+// write failures reported with the host's own reason.
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/host.h"
+#include "platform/host_names.h"
+#include "platform/host_platform.h"
+
+namespace dirgauge {
+
+namespace {
+
+constexpr std::uint32_t kSectorBytes = 512;
+
+class Host32Platform final : public HostPlatform {
+ public:
+  Host32Platform() { signal(SIGXFSZ, SIG_IGN); }
+
+  bool CurrentDirectory(std::string* path) override {
+    std::string host;
+    if (!HostWorkingDirectory(&host)) return false;
+    *path = "C:\\";
+    for (std::string_view component : SplitHostPath(host)) {
+      if (path->back() != '\\') *path += '\\';
+      AppendShownName(component, *path);
+    }
+    RememberCurrentDirectory(*path);
+    return true;
+  }
+
+  bool DiskFree(int drive, dfree* out) override {
+    struct statvfs info {};
+    if (drive != 0 || statvfs(".", &info) != 0) return false;
+    const std::uint64_t block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    const bool whole_sectors = block % kSectorBytes == 0 && block != 0;
+    out->df_bsec = whole_sectors ? kSectorBytes : static_cast<std::uint32_t>(block);
+    out->df_sclus = whole_sectors ? static_cast<std::uint32_t>(block / kSectorBytes) : 1;
+    out->df_total = info.f_blocks;
+    out->df_avail = info.f_bavail;
+    return true;
+  }
+
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    int host_error = 0;
+    return WriteToHost(handle, data, size, &host_error);
+  }
+
+  std::string ErrorText(int error) override {
+    return error == 0 ? "the output took no data" : std::strerror(error);
+  }
+
+ protected:
+  void NameEntries(Listing& listing) override { ShowControlBytes(listing); }
+
+  // As OS/2 would: the first entry whose name differs only in ASCII case.
+  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) override {
+    for (const ListedEntry& entry : listing.entries) {
+      if (SameIgnoringAsciiCase(listing.HostName(entry), typed)) return &entry;
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> NewHost32Platform() { return std::make_unique<Host32Platform>(); }
+
+}  // namespace dirgauge

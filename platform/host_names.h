@@ -1,0 +1,30 @@
+// Small pieces of naming that both host flavours use.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/listing.h"
+
+namespace dirgauge {
+
+// A byte below 32 or 127 in a name is shown as '?': raw control bytes in a
+// report could drive the user's terminal.
+bool IsControlByte(char c);
+void AppendShownName(std::string_view host_name, std::string& out);
+
+// Gives every entry whose host name holds a control byte a shown name of
+// its own; the others show their host name.
+void ShowControlBytes(Listing& listing);
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The host's working directory as an absolute host path. False when the host
+// cannot give it (it was removed, or a parent is unreadable).
+bool HostWorkingDirectory(std::string* path);
+
+// The components of an absolute host path.
+std::vector<std::string_view> SplitHostPath(std::string_view path);
+
+}  // namespace dirgauge

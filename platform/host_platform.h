@@ -1,0 +1,88 @@
+// What both host flavours share: searches served from whole-directory
+// listings, children opened relative to the search that found them, typed
+// paths resolved the way the target systems read them, and the process
+// services. A flavour decides how entries are named and matched, and how
+// capacity, current directory and write errors are reported.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/listing.h"
+#include "platform/mount_table.h"
+#include "platform/platform.h"
+
+namespace dirgauge {
+
+class HostPlatform : public Platform {
+ public:
+  HostPlatform();
+  ~HostPlatform() override;
+
+  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
+  int FindNext(ffblk* rec) override;
+  void FindClose(ffblk* rec) override;
+  HandleKind KindOfHandle(int handle) override;
+  std::size_t StackLeft() override;
+  int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) override;
+  [[noreturn]] void Exit(int status) override;
+
+ protected:
+  // Gives every entry the name searches show for it (and may add entries
+  // the target system shows, such as "." and "..").
+  virtual void NameEntries(Listing& listing) = 0;
+
+  // The entry a typed path component means when no entry has exactly that
+  // name, or null.
+  virtual const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) = 0;
+
+  // Reads and names the entries of the open directory `fd`.
+  bool ReadNamed(int fd, Listing& listing);
+
+  // Remembers the text CurrentDirectory handed out, so that a search of it
+  // starts in the working directory itself whatever its host names are.
+  void RememberCurrentDirectory(const std::string& shown) { current_shown_ = shown; }
+
+  // The host's error code of the last write, as errno had it; raw write.
+  static WriteOutcome WriteToHost(int handle, const char* data, std::size_t size, int* host_error);
+
+ private:
+  struct Search;
+
+  Search* Open(const std::string& dir);
+  Search* OpenChildOf(Search* parent, std::size_t entry_index, const std::string& dir);
+  Search* OpenTyped(const std::string& dir);
+  int ResolveTyped(std::string_view dir);
+  int OpenTypedComponent(int dir_fd, const std::string& component);
+  bool EnsureOpen(Search* search);
+  void Read(Search* search, int fd);
+  void Settle(Search* search);
+  int NextEntry(Search* search, ffblk* rec);
+  void Release(Search* search);
+  void LimitOpenDescriptors();
+  void CloseDescriptor(Search* search);
+  bool IsOpenAncestor(const Search* search, std::uint64_t dev, std::uint64_t ino) const;
+
+  MountTable mounts_;
+  std::vector<Search*> open_;  // open searches, outermost first
+  std::size_t open_descriptors_ = 0;
+  std::vector<char> buffer_;
+  std::string current_shown_;
+  std::uint64_t root_dev_ = 0;
+  std::uint64_t root_ino_ = 0;
+
+  struct InodeHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
+      return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+    }
+  };
+  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, InodeHash> counted_inodes_;
+};
+
+// True for the separators of a typed path.
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace dirgauge

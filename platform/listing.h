@@ -1,0 +1,46 @@
+// One directory read in full: every entry with the attributes, size and
+// name the searches hand out. Both passes of a search over the directory
+// (files, then subdirectories) are served from one listing, so the host is
+// asked once per directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dirgauge {
+
+struct ListedEntry {
+  std::uint64_t dev = 0;       // identity of the entry on the host
+  std::uint64_t ino = 0;
+  std::int64_t size = 0;       // bytes of data; 0 for directories
+  std::uint32_t name = 0;      // offset of the host name in Listing::names
+  std::uint32_t shown = 0;     // offset of the name the search shows
+  std::uint8_t name_length = 0;
+  std::uint8_t shown_length = 0;
+  std::uint8_t attrib = 0;
+  bool shared_inode = false;   // a regular file with more than one link
+};
+
+struct Listing {
+  std::uint64_t dev = 0;  // identity of the directory itself
+  std::uint64_t ino = 0;
+  bool is_host_root = false;
+  std::vector<ListedEntry> entries;
+  std::string names;  // host and shown names, each followed by a NUL
+
+  std::string_view HostName(const ListedEntry& entry) const { return {names.data() + entry.name, entry.name_length}; }
+  std::string_view ShownName(const ListedEntry& entry) const { return {names.data() + entry.shown, entry.shown_length}; }
+  const char* ShownNameText(const ListedEntry& entry) const { return names.data() + entry.shown; }
+
+  // Appends a name and returns its offset.
+  std::uint32_t AddName(std::string_view text) {
+    const auto offset = static_cast<std::uint32_t>(names.size());
+    names.append(text);
+    names.push_back('\0');
+    return offset;
+  }
+};
+
+}  // namespace dirgauge

@@ -1,0 +1,49 @@
+// The host's mount points, as the scan needs them: to see, without a system
+// call per directory, which entries are the roots of other file systems, and
+// which of those are kernel pseudo file systems that a scan must not enter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dirgauge {
+
+class MountTable {
+ public:
+  struct MountPoint {
+    std::string name;  // the entry's name in its parent directory
+    bool pseudo = false;
+  };
+
+  // The mounts of this process's view of the host. Empty when the host does
+  // not say; every directory then counts as part of its parent's system.
+  static MountTable FromHost();
+
+  // Builds a table from the text of a mountinfo file, looking up each mount
+  // point's parent directory with `identify` (false: not found).
+  using Identify = bool (*)(const std::string& path, std::uint64_t* dev, std::uint64_t* ino);
+  static MountTable Parse(std::string_view mountinfo, Identify identify);
+
+  // True when some mount point is an entry of the directory (dev, ino).
+  bool HasMountsIn(std::uint64_t dev, std::uint64_t ino) const { return !by_parent_.empty() && by_parent_.count(Key(dev, ino)) != 0; }
+
+  // The mount whose mount point is the entry `name` of (dev, ino), or null.
+  const MountPoint* Find(std::uint64_t dev, std::uint64_t ino, std::string_view name) const;
+
+  static bool IsPseudoFileSystem(std::string_view type);
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
+      return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+    }
+  };
+  static std::pair<std::uint64_t, std::uint64_t> Key(std::uint64_t dev, std::uint64_t ino) { return {dev, ino}; }
+
+  std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::vector<MountPoint>, KeyHash> by_parent_;
+};
+
+}  // namespace dirgauge

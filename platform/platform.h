@@ -1,0 +1,115 @@
+// The operating-system services the report programs rely on, behind one
+// narrow interface: directory search, current directory, drive capacity,
+// standard output, and the few process-wide services a run needs.
+//
+// Every host dependency of the programs lives behind this interface. The
+// report core and the drivers never include a host header; they are handed a
+// Platform and call nothing else. Implementations: the host flavours (long
+// names, 8.3 names) and an in-memory platform for tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace dirgauge {
+
+// Attribute bits of a directory entry.
+enum Attribute : std::uint8_t {
+  FA_RDONLY = 1,
+  FA_HIDDEN = 2,
+  FA_SYSTEM = 4,
+  FA_DIREC = 16,
+  FA_ARCH = 32,
+};
+
+// Masks the scan searches with: every file, and the plain subdirectories.
+constexpr unsigned kFileMask = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCH;  // 39
+constexpr unsigned kDirectoryMask = FA_DIREC;                                 // 16
+
+// The search record: one entry of a directory search, and the search itself.
+struct ffblk {
+  void* ff_reserved = nullptr;         // the platform's state of the search
+  std::int64_t ff_fsize = 0;           // bytes of the entry's data
+  std::uint8_t ff_attrib = 0;          // Attribute bits
+  std::uint16_t ff_ftime = 0;          // not kept: nothing reads it
+  std::uint16_t ff_fdate = 0;
+  char ff_name[256] = {};              // NUL-terminated name without path
+};
+
+// The capacity record. The counters are 64-bit so that today's drives are
+// held faithfully.
+struct dfree {
+  std::uint64_t df_avail = 0;  // free clusters
+  std::uint64_t df_total = 0;  // total clusters
+  std::uint32_t df_bsec = 0;   // bytes per sector
+  std::uint32_t df_sclus = 0;  // sectors per cluster
+};
+
+// What a write to a handle achieved. `error` is 0 when the host reported no
+// failure (a short count may still mean the medium is full); otherwise it is
+// the flavour's own error code, which ErrorText() can describe.
+struct WriteOutcome {
+  std::size_t written = 0;
+  int error = 0;
+};
+
+enum class HandleKind { kCharacterDevice, kFileOrPipe };
+
+class Platform {
+ public:
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  virtual ~Platform() = default;
+
+  // Starts a search for `pattern`, a directory path followed by a separator
+  // and "*.*", keeping the entries whose hidden, system and directory bits
+  // are all in `attrib` (read-only and archive never keep an entry out).
+  // Returns 0 with the first entry in `rec`, or non-zero when there is none
+  // or the directory cannot be searched; then the search is already closed.
+  // A new FindFirst on a record whose search is still open ends that search
+  // first. Searches nest: one record per directory level.
+  virtual int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) = 0;
+
+  // Fills `rec` with the next entry and returns 0, or returns non-zero at
+  // the end, closing the search.
+  virtual int FindNext(ffblk* rec) = 0;
+
+  // Releases what the search of `rec` holds; harmless when it holds nothing.
+  // A search that came to its end keeps its directory's entries until then,
+  // so that a second FindFirst on the same record and directory (the
+  // subdirectory pass after the file pass) is served without asking the
+  // host again.
+  virtual void FindClose(ffblk* rec) = 0;
+
+  // The current directory of the current drive: drive letter, ":\" and the
+  // path without a trailing separator ("C:\" at the root). False when the
+  // host cannot tell.
+  virtual bool CurrentDirectory(std::string* path) = 0;
+
+  // Capacity of `drive` (0: the current drive). False when the query fails.
+  virtual bool DiskFree(int drive, dfree* out) = 0;
+
+  // Writes `size` bytes to `handle` as they are (line ends are the caller's).
+  virtual WriteOutcome Write(int handle, const char* data, std::size_t size) = 0;
+
+  virtual HandleKind KindOfHandle(int handle) = 0;
+
+  // Human-readable reason for an error code of WriteOutcome.
+  virtual std::string ErrorText(int error) = 0;
+
+  // Stack bytes still free on the calling thread, or SIZE_MAX when unknown.
+  virtual std::size_t StackLeft() = 0;
+
+  // Runs `body` on a thread of its own with a stack of `stack_bytes` and
+  // returns its result; the caller waits.
+  virtual int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) = 0;
+
+  // Ends the process at once with `status`. Nothing buffered is flushed.
+  [[noreturn]] virtual void Exit(int status) = 0;
+};
+
+}  // namespace dirgauge

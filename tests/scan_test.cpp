@@ -1,0 +1,117 @@
+// The scan and the writer on trees whose order, attributes and sizes the test
+// decides, through an edition that keeps its paths as strings and writes its
+// lines into a string.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_platform.h"
+#include "report/dirtree.h"
+
+namespace dirgauge {
+namespace {
+
+MemoryPlatform* host = nullptr;
+std::string lines;
+
+struct TestEdition {
+  using PathType = std::string;
+  using Share = double;
+  static Platform& Host() { return *host; }
+  static PathType JoinPath(const PathType& parent, const char* name) { return parent + "\\" + name; }
+  static void AppendPath(const PathType& path, std::string& out) { out += path; }
+  static Share Percent(std::int64_t part, std::int64_t whole) {
+    return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole) * 100.0;
+  }
+  static TreeTree<TestEdition>* NewNode() { return new TreeTree<TestEdition>; }
+  static NextList<TestEdition>* NewLink() { return new NextList<TestEdition>; }
+  struct CallFrame {};
+  static void WriteSize(std::int64_t size) { lines += std::to_string(size) + "|"; }
+  static void WriteShare(Share share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f|", share);
+    lines += text;
+  }
+  static void WriteIndentBlank() { lines += ' '; }
+  static void WritePathAndLineEnd(const PathType& path) { lines += path + "\n"; }
+};
+
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = &platform;
+    lines.clear();
+    dSize = 1000;
+    LeftIns = 0;
+    platform.AddRoot("C:");
+  }
+  TreeTree<TestEdition>* Scan() { return GetDirectorySize<TestEdition>(std::string("C:")); }
+  std::string Report(const TreeTree<TestEdition>* root) {
+    WriteDirectoryInfos<TestEdition>(root);
+    return lines;
+  }
+  MemoryPlatform platform;
+};
+
+int Children(const TreeTree<TestEdition>* node) {
+  int count = 0;
+  const NextList<TestEdition>* link = node->next;
+  for (; link->branch != nullptr; link = link->nextbranch) ++count;
+  EXPECT_EQ(link->nextbranch, nullptr) << "a child list ends in exactly one empty link";
+  return count;
+}
+
+TEST_F(ScanTest, CountsEveryKindOfFileButDescendsOnlyIntoPlainDirectories) {
+  platform.AddFile("C:\\plain", 1);
+  platform.AddFile("C:\\hidden", 2, FA_HIDDEN | FA_ARCH);
+  platform.AddFile("C:\\system", 4, FA_SYSTEM);
+  platform.AddFile("C:\\readonly", 8, FA_RDONLY | FA_ARCH);
+  platform.AddDirectory("C:\\DOS");
+  platform.AddFile("C:\\DOS\\a", 16);
+  platform.AddDirectory("C:\\.dot");
+  platform.AddFile("C:\\.dot\\a", 100);
+  for (std::uint8_t extra : {FA_RDONLY, FA_HIDDEN, FA_SYSTEM, FA_ARCH}) {
+    const std::string name = "C:\\marked" + std::to_string(extra);
+    platform.AddDirectory(name, static_cast<std::uint8_t>(FA_DIREC | extra));
+    platform.AddFile(name + "\\a", 1000);
+  }
+  const TreeTree<TestEdition>* root = Scan();
+  EXPECT_EQ(root->Size, 1 + 2 + 4 + 8 + 16);
+  EXPECT_EQ(Children(root), 1);
+  EXPECT_EQ(root->next->branch->Path, "C:\\DOS");
+  EXPECT_EQ(platform.OpenSearches(), 0U);
+}
+
+TEST_F(ScanTest, KeepsSearchOrderAndSetsSharesOfParentAndCapacity) {
+  platform.AddDirectory("C:\\Z");
+  platform.AddFile("C:\\Z\\f", 300);
+  platform.AddDirectory("C:\\A");
+  platform.AddFile("C:\\A\\f", 100);
+  platform.AddDirectory("C:\\A\\EMPTY");
+  platform.AddDirectory("C:\\M");
+  const TreeTree<TestEdition>* root = Scan();
+  EXPECT_EQ(Report(root),
+            "400|0.00|40.00|  C:\n"
+            "300|75.00|30.00|    C:\\Z\n"
+            "100|25.00|10.00|    C:\\A\n"
+            "0|0.00|0.00|      C:\\A\\EMPTY\n"
+            "0|0.00|0.00|    C:\\M\n");
+  EXPECT_EQ(LeftIns, 0);
+}
+
+TEST_F(ScanTest, ChildrenOfAnEmptyParentKeepAZeroShare) {
+  platform.AddDirectory("C:\\E");
+  platform.AddDirectory("C:\\E\\F");
+  const TreeTree<TestEdition>* root = Scan();
+  EXPECT_EQ(Report(root), "0|0.00|0.00|  C:\n0|0.00|0.00|    C:\\E\n0|0.00|0.00|      C:\\E\\F\n");
+}
+
+TEST_F(ScanTest, AMissingBaseIsOneEmptyDirectory) {
+  const TreeTree<TestEdition>* root = GetDirectorySize<TestEdition>(std::string("C:\\missing"));
+  EXPECT_EQ(root->Size, 0);
+  EXPECT_EQ(Children(root), 0);
+  EXPECT_EQ(root->absPerc, 0.0);
+}
+
+}  // namespace
+}  // namespace dirgauge
