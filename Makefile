@@ -1,0 +1,44 @@
+# The two commands of the README, and the few around them. CMake does the
+# building; this file only picks presets.
+JOBS ?= $(shell nproc)
+ARGS ?=
+PREFIX ?= /usr/local
+PRESET ?= dev
+
+.PHONY: all build run test test-sanitize analyse bench install clean
+
+all: build
+
+build:
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@./build/$(PRESET)/dirgauge/dirgauge $(ARGS)
+
+# The whole suite, then once more under the sanitizers, then the analysers.
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory analyse
+
+test-sanitize:
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+analyse:
+	@./tools/analyse.sh
+
+bench:
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@DIRGAUGE=$(CURDIR)/build/release/dirgauge/dirgauge ./bench/run.sh
+
+install:
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX)
+
+clean:
+	rm -rf build

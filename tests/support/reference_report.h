@@ -1,0 +1,23 @@
+// An independent model of the 32-bit edition's report: it walks a host tree
+// with readdir and lstat, in the host's own order, and computes the lines
+// with the host's extended-precision arithmetic and printf. The program's
+// output must equal it byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dirgauge::testing {
+
+// The report lines (no header, no closing rule) for the host directory
+// `host_dir`, shown as `shown_base`, on a drive of `capacity` bytes.
+std::string ReferenceLines32(const std::string& shown_base, const std::string& host_dir, std::int64_t capacity);
+
+// The header for the base directory as typed, and the closing rule.
+std::string ReferenceHeader32(const std::string& typed_base);
+std::string ReferenceRule32();
+
+// Capacity of the file system holding `path`, as the program takes it.
+std::int64_t CapacityOf(const std::string& path);
+
+}  // namespace dirgauge::testing

@@ -1,0 +1,94 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace dirgauge::testing {
+
+namespace {
+
+void Limit(int resource, long value) {
+  if (value < 0) return;
+  struct rlimit limit {};
+  limit.rlim_cur = static_cast<rlim_t>(value);
+  limit.rlim_max = static_cast<rlim_t>(value);
+  setrlimit(resource, &limit);
+}
+
+[[noreturn]] void StartChild(const std::string& program, const std::vector<std::string>& args,
+                             const RunOptions& options, int out_pipe, int err_pipe) {
+  const int null_in = open("/dev/null", O_RDONLY);
+  dup2(null_in, 0);
+  if (options.close_stdout) {
+    close(1);
+  } else if (!options.stdout_path.empty()) {
+    const int flags = options.stdout_flags != 0 ? options.stdout_flags : O_WRONLY | O_CREAT | O_TRUNC;
+    const int fd = open(options.stdout_path.c_str(), flags, 0644);
+    if (fd < 0) _exit(126);
+    dup2(fd, 1);
+  } else {
+    dup2(out_pipe, 1);
+  }
+  dup2(err_pipe, 2);
+  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+  Limit(RLIMIT_FSIZE, options.file_size_limit);
+  Limit(RLIMIT_NOFILE, options.open_files_limit);
+  Limit(RLIMIT_AS, options.address_space_limit);
+  if (options.drop_privileges && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// Reads both pipes to their ends together, so a child that fills one of them
+// never blocks.
+void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  char buffer[65536];
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) StartChild(program, args, options, out_pipe[1], err_pipe[1]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProgramRun run;
+  Drain(out_pipe[0], err_pipe[0], run.out, run.err);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+}  // namespace dirgauge::testing

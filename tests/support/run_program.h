@@ -1,0 +1,31 @@
+// Runs one of the programs as a child process, the way a user's shell would,
+// and collects what it wrote and how it ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dirgauge::testing {
+
+struct ProgramRun {
+  int status = -1;     // exit status, or -1 when ended by a signal
+  int signal = 0;      // the signal that ended it, if any
+  std::string out;     // standard output (empty when it went elsewhere)
+  std::string err;     // standard error
+};
+
+struct RunOptions {
+  std::string cwd;                 // working directory; empty: unchanged
+  std::string stdout_path;         // open this file for standard output instead of a pipe
+  int stdout_flags = 0;            // open flags for stdout_path (O_WRONLY|O_CREAT|O_TRUNC when 0)
+  bool close_stdout = false;       // start with handle 1 closed
+  long file_size_limit = -1;       // RLIMIT_FSIZE in bytes
+  long open_files_limit = -1;      // RLIMIT_NOFILE
+  long address_space_limit = -1;   // RLIMIT_AS in bytes
+  bool drop_privileges = false;    // run as user and group 65534
+};
+
+// Runs `program` with `args` (argv[1]...) and waits for it.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+}  // namespace dirgauge::testing
