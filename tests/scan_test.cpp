@@ -3,6 +3,7 @@
 // lines into a string.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "platform/memory_platform.h"
@@ -13,6 +14,9 @@ namespace {
 
 MemoryPlatform* host = nullptr;
 std::string lines;
+struct TestEdition;
+std::deque<TreeTree<TestEdition>> nodes;
+std::deque<NextList<TestEdition>> links;
 
 struct TestEdition {
   using PathType = std::string;
@@ -23,8 +27,8 @@ struct TestEdition {
   static Share Percent(std::int64_t part, std::int64_t whole) {
     return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole) * 100.0;
   }
-  static TreeTree<TestEdition>* NewNode() { return new TreeTree<TestEdition>; }
-  static NextList<TestEdition>* NewLink() { return new NextList<TestEdition>; }
+  static TreeTree<TestEdition>* NewNode() { return &nodes.emplace_back(); }
+  static NextList<TestEdition>* NewLink() { return &links.emplace_back(); }
   struct CallFrame {};
   static void WriteSize(std::int64_t size) { lines += std::to_string(size) + "|"; }
   static void WriteShare(Share share) {
@@ -44,6 +48,10 @@ class ScanTest : public ::testing::Test {
     dSize = 1000;
     LeftIns = 0;
     platform.AddRoot("C:");
+  }
+  void TearDown() override {
+    nodes.clear();
+    links.clear();
   }
   TreeTree<TestEdition>* Scan() { return GetDirectorySize<TestEdition>(std::string("C:")); }
   std::string Report(const TreeTree<TestEdition>* root) {
