@@ -15,7 +15,7 @@ namespace {
 
 // Room the scan keeps free below its frame: far more than one level and the
 // writer's deepest call need, so the stop comes before any real overflow.
-constexpr std::size_t kStackReserve = 256 * 1024;
+constexpr std::size_t kStackReserve = std::size_t{256} * 1024;
 
 struct Run {
   Platform* host = nullptr;

@@ -35,7 +35,7 @@ class ReportStream {
   FailureHandler on_failure_;
   bool unbuffered_;
   std::size_t used_ = 0;
-  char buffer_[kBufferSize];
+  char buffer_[kBufferSize] = {};
 };
 
 }  // namespace dirgauge

@@ -36,8 +36,8 @@ constexpr int kGeneralFailure = 162;
 extern "C" void EndOnBreak(int) { _exit(kBreakStatus); }
 
 void PrepareProcess() {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  HostPlatform::IgnoreSignal(SIGPIPE);
+  HostPlatform::IgnoreSignal(SIGXFSZ);
   struct sigaction action {};
   action.sa_handler = EndOnBreak;
   sigemptyset(&action.sa_mask);
@@ -90,7 +90,7 @@ class Host16Platform final : public HostPlatform {
     const std::uint64_t capacity = info.f_blocks * block;
     std::uint32_t sectors = 1;
     while (sectors < kMaxSectorsPerCluster &&
-           (sectors * kSectorBytes < block || capacity / (std::uint64_t{sectors} * kSectorBytes) > kMaxClusters)) {
+           (std::uint64_t{sectors} * kSectorBytes < block || capacity / (std::uint64_t{sectors} * kSectorBytes) > kMaxClusters)) {
       sectors *= 2;
     }
     const std::uint64_t cluster = std::uint64_t{sectors} * kSectorBytes;

@@ -21,7 +21,7 @@ constexpr std::uint32_t kSectorBytes = 512;
 
 class Host32Platform final : public HostPlatform {
  public:
-  Host32Platform() { signal(SIGXFSZ, SIG_IGN); }
+  Host32Platform() { IgnoreSignal(SIGXFSZ); }
 
   bool CurrentDirectory(std::string* path) override {
     std::string host;

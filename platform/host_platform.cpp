@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,5 +392,12 @@ int HostPlatform::RunWithStack(std::size_t stack_bytes, const std::function<int(
 }
 
 void HostPlatform::Exit(int status) { _exit(status); }
+
+void HostPlatform::IgnoreSignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
 
 }  // namespace dirgauge

@@ -30,6 +30,9 @@ class HostPlatform : public Platform {
   int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) override;
   [[noreturn]] void Exit(int status) override;
 
+  // Makes `signal` arrive as a failed call instead of ending the process.
+  static void IgnoreSignal(int signal);
+
  protected:
   // Gives every entry the name searches show for it (and may add entries
   // the target system shows, such as "." and "..").
