@@ -1,0 +1,114 @@
+// The DOS edition's driver. Every way a run of dirgauge16 can end is here or
+// reached from here: a complete report (status 0), or a run-time error at a
+// checked write statement, at the close, or inside the scan (heap, stack,
+// capacity of 0), each ending the process with its number as the status.
+// Ctrl-C (status 255) is the host's: it ends the process wherever it is.
+#include "dirgauge16/dirgauge16.h"
+
+#include <cstdint>
+#include <new>
+
+#include "dirgauge16/edition16.h"
+#include "dirgauge16/report_file.h"
+#include "dirgauge16/runtime_error.h"
+#include "report/arena.h"
+#include "report/dirtree.h"
+
+namespace dirgauge {
+
+namespace {
+
+constexpr int kStatusComplete = 0;
+constexpr std::size_t kCommandTailMax = 127;
+
+constexpr std::string_view kHeader1 = "Dirgauge2 - Dirgauge for DOS ";
+constexpr std::string_view kCredits = "-- DOS edition, rebuilt by the dirgauge team ------------";
+constexpr std::string_view kBaseLabel = " base directory ";
+constexpr std::string_view kColumns = "bytes       %rel   %abs    directory            ";
+constexpr std::string_view kColumns2 = "absolute";
+constexpr std::string_view kRule = "---------------------------------------------------------";
+static_assert(kHeader1.size() == 29 && kCredits.size() == 57 && kColumns.size() == 48 && kRule.size() == 57);
+
+bool IsArgumentSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// The base directory when there is no argument. A host that cannot tell its
+// working directory leaves the root of the current drive, as DOS would.
+std::string CurrentDirectoryOrRoot(Platform& host) {
+  std::string current;
+  if (!host.CurrentDirectory(&current)) return "C:\\";
+  return current;
+}
+
+// The capacity as DOS computed it: bytes per cluster in a 16-bit register,
+// times the clusters. Held in 64 bits, so a capacity of 2 GiB or more is not
+// turned negative; the host's DOS geometry never goes beyond 65,535 clusters
+// of 32 KB anyway. A failed query is the invalid-drive answer, -1.
+std::int64_t CapacityOfCurrentDrive(Platform& host) {
+  dfree space;
+  if (!host.DiskFree(0, &space)) return -1;
+  const std::uint64_t cluster = (std::uint64_t{space.df_sclus} * space.df_bsec) & 0xFFFFU;
+  return static_cast<std::int64_t>(cluster * space.df_total);
+}
+
+void WriteHeader(ReportFile& out, std::string_view base) {
+  std::string base_line(kBaseLabel);
+  AppendPrintable16(base, base_line);
+  const std::string_view lines[8] = {kHeader1, kCredits, "", base_line, "", kColumns, kColumns2, kRule};
+  for (std::size_t line = 0; line < 8; ++line) out.WriteLine(lines[line], place::kHeaderLine[line]);
+}
+
+// A drive root such as C:\ is scanned as C:, so that the paths built below
+// it read C:\DOS rather than C:\\DOS. Nothing else is cut.
+std::string WithoutRootSeparator(std::string base) {
+  const bool drive_root = base.size() == 3 && base[1] == ':' && (base[2] == '\\' || base[2] == '/');
+  if (drive_root) base.resize(2);
+  return base;
+}
+
+int RunReport(Platform& host, int argc, const char* const* argv) {
+  ReportFile out(host);
+  out.Check(place::kOpenReport);
+
+  std::string base = FirstArgumentOfCommandTail(argc, argv);
+  if (base.empty()) base = CurrentDirectoryOrRoot(host);
+  LeftIns = 0;
+  dSize = CapacityOfCurrentDrive(host);
+  WriteHeader(out, base);
+
+  Arena arena;
+  Edition16::Bind(host, out, arena);
+  const TreeTree<Edition16>* root = GetDirectorySize<Edition16>(Edition16::BasePath(WithoutRootSeparator(base)));
+  WriteDirectoryInfos<Edition16>(root);
+  out.WriteLine(kRule, place::kClosingRule);
+  out.Close(place::kCloseReport);
+  return kStatusComplete;
+}
+
+}  // namespace
+
+std::string FirstArgumentOfCommandTail(int argc, const char* const* argv) {
+  std::string tail;
+  for (int index = 1; index < argc && tail.size() < kCommandTailMax; ++index) {
+    if (index > 1) tail += ' ';
+    tail += argv[index];
+  }
+  if (tail.size() > kCommandTailMax) tail.resize(kCommandTailMax);
+
+  std::size_t start = 0;
+  while (start < tail.size() && IsArgumentSeparator(tail[start])) ++start;
+  std::size_t end = start;
+  while (end < tail.size() && !IsArgumentSeparator(tail[end])) ++end;
+  return tail.substr(start, end - start);
+}
+
+int RunDirgauge16(Platform& host, int argc, const char* const* argv) {
+  try {
+    return RunReport(host, argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The host ran out of memory, which DOS never saw; the heap's number is
+    // the nearest a user of the program knows.
+    RunError(host, kRunErrorHeapOverflow, place::kHostMemory);
+  }
+}
+
+}  // namespace dirgauge

@@ -1,0 +1,60 @@
+// The DOS edition's report file: a text file bound to handle 1 as the
+// program found it (nothing is opened or created), with a 128-byte buffer.
+//
+// Where the buffer goes to the host depends on what handle 1 is:
+// - a character device (console, printer, null device): when it is full and
+//   at the end of every write statement, so that everything shows at once;
+// - a file or a pipe: only when it is full and when the file is closed.
+//
+// A write statement is one call of Write or WriteLine. A failure inside it
+// is remembered, the rest of the statement is skipped, and the check at its
+// end stops the run with a run-time error at the statement's place: the
+// host's error code, or 101 when a file or pipe took fewer bytes than asked
+// (the disk is full). A character device that takes fewer bytes is not
+// asked again and is not an error, as under DOS.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "dirgauge16/runtime_error.h"
+#include "platform/platform.h"
+
+namespace dirgauge {
+
+class ReportFile {
+ public:
+  // Binds the file to handle 1 of `host` and asks what kind of handle it is.
+  explicit ReportFile(Platform& host);
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  // One write statement of `text`, then its check.
+  void Write(std::string_view text, CodePlace place);
+  // One write statement of `text` and a line end (CR LF), then its check.
+  void WriteLine(std::string_view text, CodePlace place);
+
+  // The check alone, for the step that opened the file.
+  void Check(CodePlace place);
+
+  // Writes out what the buffer still holds, then the check. Handle 1 stays
+  // open.
+  void Close(CodePlace place);
+
+  Platform& Host() { return host_; }
+
+ private:
+  static constexpr std::size_t kBufferSize = 128;
+
+  void Put(std::string_view text);
+  void Flush();
+  void EndStatement(CodePlace place);
+
+  Platform& host_;
+  bool device_;
+  int error_ = 0;
+  std::size_t used_ = 0;
+  char buffer_[kBufferSize] = {};
+};
+
+}  // namespace dirgauge

@@ -1,0 +1,435 @@
+// dirgauge16 as a user runs it: the real binary on small trees the test
+// builds, into pipes, files, a terminal, the null device, a full disk and a
+// closed handle.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dirgauge16/real48.h"
+#include "dirgauge16/runtime_error.h"
+#include "tests/support/run_program.h"
+
+namespace dirgauge::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Dirgauge16() { return DIRGAUGE16_PATH; }
+
+// A scratch folder whose own name is a plain 8.3 name ("dg" and six letters
+// or digits), so that the program's view of it as a working directory can be
+// told without knowing what else the temporary folder holds.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = "/tmp/dgXXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    root_ = fs::canonical(pattern).string();
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  void Dir(const std::string& relative) const { fs::create_directory(Path(relative)); }
+  // Large files are sparse, so they cost no disk.
+  void File(const std::string& relative, std::uintmax_t size) const {
+    std::ofstream(Path(relative)) << std::string(std::min<std::uintmax_t>(size, 4096), 'x');
+    fs::resize_file(Path(relative), size);
+  }
+  void Chain(const std::string& relative, int levels) const {
+    std::string path = relative;
+    for (int level = 0; level < levels; ++level) Dir(path += "/d");
+  }
+  void Flat(const std::string& relative, int children) const {
+    for (int child = 0; child < children; ++child) Dir(relative + "/d" + std::to_string(child));
+  }
+
+ private:
+  std::string root_;
+};
+
+// ---- What the program must write ----------------------------------------------
+
+std::string Header(const std::string& base) {
+  return "Dirgauge2 - Dirgauge for DOS \r\n"
+         "-- DOS edition, rebuilt by the dirgauge team ------------\r\n"
+         "\r\n"
+         " base directory " + base + "\r\n"
+         "\r\n"
+         "bytes       %rel   %abs    directory            \r\n"
+         "absolute\r\n" + std::string(57, '-') + "\r\n";
+}
+
+const std::string kRule = std::string(57, '-') + "\r\n";
+
+// The capacity MS-DOS reports for the file system holding `path`: clusters
+// of the fewest 512-byte sectors (a power of two, at least one host block,
+// at most 64) that keep the drive within 65,535 clusters, and at most that
+// many clusters.
+std::int64_t DosCapacityOf(const std::string& path) {
+  struct statvfs info {};
+  if (statvfs(path.c_str(), &info) != 0) return -1;
+  const std::uint64_t block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+  const std::uint64_t capacity = info.f_blocks * block;
+  std::uint64_t sectors = 1;
+  while (sectors < 64 && (sectors * 512 < block || capacity / (sectors * 512) > 65535)) sectors *= 2;
+  return static_cast<std::int64_t>(sectors * 512 * std::min<std::uint64_t>(capacity / (sectors * 512), 65535));
+}
+
+std::string ShareField(std::int64_t part, std::int64_t whole) {
+  char text[64];
+  const std::string share = whole == 0 ? " 0.00" : std::string(text, FormatReal48(Percent48(part, whole), text));
+  return share + "% ";
+}
+
+// The expected report lines of the host directory `host`, shown as `shown`,
+// with the 8.3 name of every subdirectory taken from `short_names` (the test
+// chose the host names, so it knows them). Children come in the host's
+// directory order, read here with readdir.
+class ExpectedLines {
+ public:
+  ExpectedLines(std::map<std::string, std::string> short_names, std::int64_t capacity)
+      : short_names_(std::move(short_names)), capacity_(capacity) {}
+
+  std::string Of(const std::string& host, const std::string& shown) {
+    const Node root = Scan(host, shown);
+    std::string lines;
+    Write(root, 0, 0, lines);
+    return lines;
+  }
+
+ private:
+  struct Node {
+    std::string shown;
+    std::int64_t size = 0;
+    std::vector<Node> children;
+  };
+
+  Node Scan(const std::string& host, const std::string& shown) {
+    Node node{shown, 0, {}};
+    DIR* dir = opendir(host.c_str());
+    if (dir == nullptr) return node;
+    std::vector<std::string> subdirectories;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      struct stat info {};
+      if (name == "." || name == ".." || lstat((host + "/" + name).c_str(), &info) != 0) continue;
+      if (S_ISREG(info.st_mode)) node.size += info.st_size;
+      if (S_ISDIR(info.st_mode) && name[0] != '.') subdirectories.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : subdirectories) {
+      EXPECT_TRUE(short_names_.count(name)) << "no 8.3 name chosen for " << name;
+      node.children.push_back(Scan(host + "/" + name, shown + "\\" + short_names_[name]));
+      node.size += node.children.back().size;
+    }
+    return node;
+  }
+
+  void Write(const Node& node, std::int64_t parent_size, int depth, std::string& out) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%10lld ", static_cast<long long>(node.size));
+    out += size + ShareField(node.size, parent_size) + ShareField(node.size, capacity_);
+    out += std::string(static_cast<std::size_t>(2 * (depth + 1)), ' ') + node.shown + "\r\n";
+    for (const Node& child : node.children) Write(child, node.size, depth + 1, out);
+  }
+
+  std::map<std::string, std::string> short_names_;
+  std::int64_t capacity_;
+};
+
+// "C:\TMP\DG1A2B3C\TREE" for "/tmp/dg1a2b3c/tree": every component of the
+// scratch paths is a plain name, so its 8.3 name is its upper-case form.
+std::string AsDosWorkingDirectory(const std::string& host) {
+  std::string shown = "C:";
+  std::stringstream components(host);
+  for (std::string component; std::getline(components, component, '/');) {
+    if (component.empty()) continue;
+    for (char& c : component) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    shown += "\\" + component;
+  }
+  return shown;
+}
+
+bool IsPlainPath(const std::string& host) {
+  std::stringstream components(host);
+  for (std::string component; std::getline(components, component, '/');) {
+    if (component.size() > 8) return false;
+    for (char c : component) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    }
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t CountLines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// The tree of the golden reports: plain names, one that needs an alias, a
+// hidden directory that is never entered, and a total past 32 bits.
+void BuildGoldenTree(const Scratch& scratch) {
+  scratch.Dir("tree");
+  scratch.File("tree/readme.txt", 1000);
+  scratch.Dir("tree/docs");
+  scratch.File("tree/docs/a.txt", 300);
+  scratch.Dir("tree/docs/old");
+  scratch.File("tree/docs/old/b", 100);
+  scratch.Dir("tree/Projects2024");
+  scratch.File("tree/Projects2024/huge.img", 5'000'000'000);
+  scratch.Dir("tree/empty");
+  scratch.Dir("tree/.cache");
+  scratch.File("tree/.cache/f", 999);
+}
+
+const std::map<std::string, std::string> kGoldenShortNames = {
+    {"docs", "DOCS"}, {"old", "OLD"}, {"Projects2024", "PROJEC~1"}, {"empty", "EMPTY"}};
+
+// ---- Complete reports -----------------------------------------------------------
+
+TEST(Dirgauge16Test, ReportsATreeByteForByteWithAnArgumentAndFromTheWorkingDirectory) {
+  Scratch scratch;
+  BuildGoldenTree(scratch);
+  const std::string tree = scratch.Path("tree");
+  ExpectedLines expected(kGoldenShortNames, DosCapacityOf(tree));
+
+  const ProgramRun typed = RunProgram(Dirgauge16(), {tree}, {.cwd = tree});
+  EXPECT_EQ(typed.status, 0);
+  EXPECT_EQ(typed.out, Header(tree) + expected.Of(tree, tree) + kRule);
+
+  if (!IsPlainPath(tree)) GTEST_SKIP() << tree << " has a component that is no plain 8.3 name";
+  const std::string shown = AsDosWorkingDirectory(tree);
+  const ProgramRun found = RunProgram(Dirgauge16(), {}, {.cwd = tree});
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.out, Header(shown) + expected.Of(tree, shown) + kRule);
+}
+
+// ---- Stops during the scan --------------------------------------------------------
+
+// Into a file only the full 128-byte blocks the header filled are written
+// before the message; the rest of the header is lost with the buffer.
+TEST(Dirgauge16Test, StopsDuringTheScanAfterTheFullBlocksOfTheHeader) {
+  struct Case {
+    const char* what;
+    std::function<void(const Scratch&)> build;  // below "tree"
+    std::string cwd;                            // empty: the tree
+    int status;
+    CodePlace place;
+    std::size_t directories;  // reported by a complete run
+  };
+  const Case cases[] = {
+      {"25 levels", [](const Scratch& s) { s.Chain("tree", 25); }, "", 0, {}, 26},
+      {"26 levels", [](const Scratch& s) { s.Chain("tree", 26); }, "", 202, place::kScanStackCheck, 0},
+      {"2,214 directories", [](const Scratch& s) { s.Flat("tree", 2213); }, "", 0, {}, 2214},
+      {"2,215 directories", [](const Scratch& s) { s.Flat("tree", 2214); }, "", 203, place::kNewNode, 0},
+      {"a drive of 0 bytes", [](const Scratch&) {}, "/proc", 200, place::kCapacityShare, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    scratch.Dir("tree");
+    c.build(scratch);
+    const std::string tree = scratch.Path("tree");
+    const std::string out = scratch.Path("report.txt");
+    const ProgramRun run =
+        RunProgram(Dirgauge16(), {tree}, {.cwd = c.cwd.empty() ? tree : c.cwd, .stdout_path = out});
+    EXPECT_EQ(run.status, c.status);
+    const std::string written = ReadFile(out);
+    if (c.status == 0) {
+      EXPECT_EQ(CountLines(written), 8 + c.directories + 1);
+      continue;
+    }
+    const std::string header = Header(tree);
+    EXPECT_EQ(written, header.substr(0, header.size() / 128 * 128) + RunErrorMessage(c.status, c.place));
+  }
+}
+
+// ---- Where the report goes ---------------------------------------------------------
+
+// A full disk, made with a file-size limit: whatever fits is written (full
+// blocks, then the part of a block the disk took) and the run stops with
+// 101; the message itself finds no room either.
+TEST(Dirgauge16Test, AFullDiskStopsWith101AfterWhatFitted) {
+  Scratch scratch;
+  BuildGoldenTree(scratch);
+  const std::string tree = scratch.Path("tree");
+  const ProgramRun complete = RunProgram(Dirgauge16(), {tree}, {.cwd = tree});
+  ASSERT_EQ(complete.status, 0);
+  for (long limit : {256L, 300L}) {
+    SCOPED_TRACE(limit);
+    ASSERT_GT(complete.out.size(), static_cast<std::size_t>(limit) + 128);
+    const std::string out = scratch.Path("report.txt");
+    const ProgramRun run =
+        RunProgram(Dirgauge16(), {tree}, {.cwd = tree, .stdout_path = out, .file_size_limit = limit});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(ReadFile(out), complete.out.substr(0, static_cast<std::size_t>(limit)));
+  }
+}
+
+TEST(Dirgauge16Test, DevicesAndAClosedHandle) {
+  Scratch scratch;
+  scratch.Dir("tree");
+  const std::string tree = scratch.Path("tree");
+  struct Case {
+    const char* what;
+    RunOptions options;
+    int status;
+  };
+  const Case cases[] = {
+      {"the null device takes everything", {.cwd = tree, .stdout_path = "/dev/null", .stdout_flags = O_WRONLY}, 0},
+      {"a full device is a general failure", {.cwd = tree, .stdout_path = "/dev/full", .stdout_flags = O_WRONLY},
+       162},
+      {"no standard output: invalid handle", {.cwd = tree, .close_stdout = true}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunProgram(Dirgauge16(), {tree}, c.options).status, c.status);
+  }
+}
+
+struct TerminalRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the program with standard output on a pseudo-terminal in raw mode
+// (so that the line discipline leaves CR LF alone) and reads all it shows.
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd) {
+  struct termios raw {};
+  cfmakeraw(&raw);
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(slave, 1);
+    close(slave);
+    close(master);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(DIRGAUGE16_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  TerminalRun run;
+  char buffer[4096];
+  struct pollfd wait_for_output = {master, POLLIN, 0};
+  // The master reads EIO once the child has closed the last slave handle.
+  while (poll(&wait_for_output, 1, 30'000) > 0) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    run.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// On the console every write statement shows at once: a complete report is
+// the same text as in a file, and a stop during the scan leaves the whole
+// header on the screen, not only its full blocks.
+TEST(Dirgauge16Test, OnATerminalEveryStatementShowsAtOnce) {
+  Scratch scratch;
+  BuildGoldenTree(scratch);
+  const std::string tree = scratch.Path("tree");
+  const ProgramRun piped = RunProgram(Dirgauge16(), {tree}, {.cwd = tree});
+  const TerminalRun shown = RunOnTerminal({tree}, tree);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, piped.out);
+
+  const TerminalRun stopped = RunOnTerminal({tree}, "/proc");
+  EXPECT_EQ(stopped.status, 200);
+  EXPECT_EQ(stopped.out, Header(tree) + RunErrorMessage(200, place::kCapacityShare));
+}
+
+// True once `child` sits in a write of one 128-byte block to handle 1.
+bool IsBlockedWritingABlock(pid_t child) {
+  std::ifstream in("/proc/" + std::to_string(child) + "/syscall");
+  std::string number, handle, buffer, size;
+  in >> number >> handle >> buffer >> size;
+  return number == std::to_string(SYS_write) && handle == "0x1" && size == "0x80";
+}
+
+// Ctrl-C ends the run at once with status 255, and nothing more is written:
+// the program is caught in its first block's write to a pipe the test has
+// filled, so that the moment is known.
+TEST(Dirgauge16Test, CtrlCEndsTheRunWithStatus255AndWritesNothingMore) {
+  std::string own_call;
+  std::getline(std::ifstream("/proc/self/syscall"), own_call);
+  if (own_call.empty()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  Scratch scratch;
+  scratch.Dir("tree");
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+  std::size_t filled = 0;
+  while (write(pipe_ends[1], "x", 1) == 1) ++filled;
+  ASSERT_EQ(errno, EAGAIN);
+  fcntl(pipe_ends[1], F_SETFL, 0);  // the program must find its handle blocking
+
+  const std::string tree = scratch.Path("tree");
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_ends[1], 1);
+    execl(DIRGAUGE16_PATH, DIRGAUGE16_PATH, tree.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!IsBlockedWritingABlock(child) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(IsBlockedWritingABlock(child));
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+
+  std::string in_pipe;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) in_pipe.append(buffer, static_cast<std::size_t>(got));
+  close(pipe_ends[0]);
+  EXPECT_EQ(in_pipe, std::string(filled, 'x'));
+}
+
+}  // namespace
+}  // namespace dirgauge::testing

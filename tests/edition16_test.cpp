@@ -1,0 +1,472 @@
+// The DOS edition on an in-memory drive: its report file, its run-time
+// errors, its driver and the heap and stack budgets that bound its trees.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dirgauge16/dirgauge16.h"
+#include "dirgauge16/report_file.h"
+#include "dirgauge16/runtime_error.h"
+#include "platform/memory_platform.h"
+
+namespace dirgauge {
+namespace {
+
+constexpr int kOut = 1;
+
+// Remembers the last write asked of handle 1, whether the memory platform
+// let it through or not: after a stop that is the run-time error message.
+// A stop also ends the searches still open, as the end of a process would,
+// since the records that hold them are about to be unwound.
+class Watched final : public Platform {
+ public:
+  explicit Watched(MemoryPlatform& inner) : inner_(inner) {}
+  std::string last_write;
+
+  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
+    const int done = inner_.FindFirst(pattern, rec, attrib);
+    Track(rec, done == 0);
+    return done;
+  }
+  int FindNext(ffblk* rec) override {
+    const int done = inner_.FindNext(rec);
+    Track(rec, done == 0);
+    return done;
+  }
+  void FindClose(ffblk* rec) override {
+    inner_.FindClose(rec);
+    Track(rec, false);
+  }
+  bool CurrentDirectory(std::string* path) override { return inner_.CurrentDirectory(path); }
+  bool DiskFree(int drive, dfree* out) override { return inner_.DiskFree(drive, out); }
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    if (handle == kOut) last_write.assign(data, size);
+    return inner_.Write(handle, data, size);
+  }
+  HandleKind KindOfHandle(int handle) override { return inner_.KindOfHandle(handle); }
+  std::string ErrorText(int error) override { return inner_.ErrorText(error); }
+  std::size_t StackLeft() override { return inner_.StackLeft(); }
+  int RunWithStack(std::size_t bytes, const std::function<int()>& body) override {
+    return inner_.RunWithStack(bytes, body);
+  }
+  [[noreturn]] void Exit(int status) override {
+    for (ffblk* rec : open_) inner_.FindClose(rec);
+    open_.clear();
+    inner_.Exit(status);
+  }
+
+ private:
+  void Track(ffblk* rec, bool open) {
+    if (open) {
+      open_.insert(rec);
+    } else {
+      open_.erase(rec);
+    }
+  }
+
+  MemoryPlatform& inner_;
+  std::set<ffblk*> open_;
+};
+
+struct Ending {
+  int status = -1;
+  std::string message;  // the run-time error line; empty after a complete run
+};
+
+Ending Finish(const std::function<int()>& run, Watched& host) {
+  try {
+    return {run(), ""};
+  } catch (const MemoryPlatform::ExitCalled& exit) {
+    return {exit.status, host.last_write};
+  }
+}
+
+// ---- The report file ---------------------------------------------------------
+
+TEST(ReportFile, OnAFileOnlyFullBlocksAndTheCloseReachTheHost) {
+  MemoryPlatform memory;
+  memory.SetHandleKind(HandleKind::kFileOrPipe);
+  ReportFile file(memory);
+  file.Write(std::string(100, 'a'), place::kWriteSize);
+  EXPECT_TRUE(memory.Writes(kOut).empty());
+  file.WriteLine(std::string(200, 'b'), place::kWritePath);
+  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{128, 128}));
+  file.Close(place::kCloseReport);
+  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{128, 128, 46}));
+  EXPECT_EQ(memory.Output(kOut), std::string(100, 'a') + std::string(200, 'b') + "\r\n");
+}
+
+TEST(ReportFile, OnACharacterDeviceEveryStatementGoesOutAtItsEnd) {
+  MemoryPlatform memory;
+  memory.SetHandleKind(HandleKind::kCharacterDevice);
+  ReportFile file(memory);
+  file.Write("abc", place::kWriteSize);
+  file.WriteLine(std::string(200, 'b'), place::kWritePath);  // fills the buffer once on the way
+  file.Write("", place::kWriteShare);                        // nothing to send, nothing sent
+  file.Close(place::kCloseReport);
+  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{3, 128, 74}));
+}
+
+// Statements of 100, 300 and 10 bytes at places P1, P2, P3, then the close.
+TEST(ReportFile, AFailedWriteStopsAtTheCheckOfItsStatement) {
+  constexpr CodePlace kP1{0x0001, 0x0001};
+  constexpr CodePlace kP2{0x0001, 0x0002};
+  constexpr CodePlace kP3{0x0001, 0x0003};
+  struct Case {
+    const char* what;
+    HandleKind kind;
+    std::size_t fail_after;
+    int error;
+    std::optional<int> status;  // nullopt: the run goes on to the end
+    CodePlace place;
+    std::size_t written;
+    std::size_t requests;  // writes the host was asked for before the message
+  };
+  const HandleKind kFile = HandleKind::kFileOrPipe;
+  const HandleKind kDevice = HandleKind::kCharacterDevice;
+  const Case cases[] = {
+      {"a file that takes nothing is full", kFile, 0, 0, 101, kP2, 0, 1},
+      {"the rest of a failed statement is not sent", kFile, 256, 0, 101, kP2, 256, 3},
+      {"the last block goes at the close", kFile, 400, 0, 101, place::kCloseReport, 400, 4},
+      {"a torn last block is a full disk too", kFile, 405, 0, 101, place::kCloseReport, 405, 4},
+      {"the host's code wins over 101", kFile, 400, 5, 5, place::kCloseReport, 400, 4},
+      {"a device refusing a block", kDevice, 100, 6, 6, kP2, 100, 2},
+      {"a device taking less is no error", kDevice, 150, 0, std::nullopt, {}, 150, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPlatform memory;
+    memory.SetHandleKind(c.kind);
+    memory.FailWrites(kOut, c.fail_after, c.error);
+    Watched host(memory);
+    const Ending ending = Finish(
+        [&] {
+          ReportFile file(host);
+          file.Write(std::string(100, '1'), kP1);
+          file.Write(std::string(300, '2'), kP2);
+          file.Write(std::string(10, '3'), kP3);
+          file.Close(place::kCloseReport);
+          return 0;
+        },
+        host);
+    EXPECT_EQ(memory.Output(kOut).size(), c.written);
+    if (c.status) {
+      EXPECT_EQ(ending.status, *c.status);
+      EXPECT_EQ(ending.message, RunErrorMessage(*c.status, c.place));
+      EXPECT_EQ(memory.Writes(kOut).size(), c.requests + 1);
+    } else {
+      EXPECT_EQ(ending.status, 0);
+      EXPECT_EQ(memory.Writes(kOut).size(), c.requests);
+    }
+  }
+}
+
+TEST(RunError, TheMessageHasThreeDigitsAndAnUpperCaseHexPlace) {
+  EXPECT_EQ(RunErrorMessage(5, {0x0000, 0x0010}), "Runtime error 005 at 0000:0010.\r\n");
+  EXPECT_EQ(RunErrorMessage(203, {0x1A2B, 0xC0DE}), "Runtime error 203 at 1A2B:C0DE.\r\n");
+  EXPECT_EQ(RunErrorMessage(101, {0xFFFF, 0x0000}), "Runtime error 101 at FFFF:0000.\r\n");
+}
+
+TEST(RunError, EveryPlaceIsTold) {
+  std::vector<CodePlace> places = {place::kScanStackCheck, place::kNewNode,      place::kNewLink,
+                                   place::kChildPath,      place::kCapacityShare, place::kWriteSize,
+                                   place::kWriteShare,     place::kWriteIndentBlank, place::kWritePath,
+                                   place::kOpenReport,     place::kBasePath,     place::kHostMemory,
+                                   place::kClosingRule,    place::kCloseReport};
+  places.insert(places.end(), std::begin(place::kHeaderLine), std::end(place::kHeaderLine));
+  for (std::size_t a = 0; a < places.size(); ++a) {
+    for (std::size_t b = a + 1; b < places.size(); ++b) {
+      EXPECT_FALSE(places[a] == places[b]) << "places " << a << " and " << b << " are the same";
+    }
+  }
+}
+
+// ---- The command tail ------------------------------------------------------
+
+TEST(CommandTail, OnlyTheFirstArgumentOfTheDosTailCounts) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string first;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{""}, ""},
+      {{"", "C:\\DOS"}, "C:\\DOS"},         // the join leaves a leading blank
+      {{"first", "second"}, "first"},
+      {{"  C:\\DOS  "}, "C:\\DOS"},
+      {{"C:\\MY DIR"}, "C:\\MY"},            // no quoting: a blank always separates
+      {{"\"C:\\MY DIR\""}, "\"C:\\MY"},      // and quotes stay in the argument
+      {{"a\tb"}, "a"},
+      {{"a\x01" "b"}, "a"},                   // every code up to 32 separates
+      {{"\xc3\xa9t\xc3\xa9"}, "\xc3\xa9t\xc3\xa9"},  // bytes above 127 do not
+      {{"a\x7f"}, "a\x7f"},
+      {{std::string(130, 'x')}, std::string(127, 'x')},
+      {{std::string(126, 'x'), "yz"}, std::string(126, 'x')},
+      {{std::string(120, 'x'), "C:\\DOS"}, std::string(120, 'x')},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"dirgauge16"};
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+    EXPECT_EQ(FirstArgumentOfCommandTail(static_cast<int>(argv.size()), argv.data()), c.first)
+        << "with " << c.args.size() << " arguments, the first " << (c.args.empty() ? "" : c.args[0]);
+  }
+}
+
+// ---- The driver --------------------------------------------------------------
+
+const std::string kRule = std::string(57, '-') + "\r\n";
+
+std::string Header(const std::string& base) {
+  return "Dirgauge2 - Dirgauge for DOS \r\n"
+         "-- DOS edition, rebuilt by the dirgauge team ------------\r\n"
+         "\r\n"
+         " base directory " + base + "\r\n"
+         "\r\n"
+         "bytes       %rel   %abs    directory            \r\n"
+         "absolute\r\n" + kRule;
+}
+
+// A drive of 1,024,000 bytes holding 40,960.
+const std::string kGolden =
+    "Dirgauge2 - Dirgauge for DOS \r\n"
+    "-- DOS edition, rebuilt by the dirgauge team ------------\r\n"
+    "\r\n"
+    " base directory C:\\\r\n"
+    "\r\n"
+    "bytes       %rel   %abs    directory            \r\n"
+    "absolute\r\n"
+    "---------------------------------------------------------\r\n"
+    "     40960  0.00%  4.00%   C:\r\n"
+    "     10240 25.00%  1.00%     C:\\DOS\r\n"
+    "      5120 50.00%  0.50%       C:\\DOS\\UTIL\r\n"
+    "     20480 50.00%  2.00%     C:\\GAMES\r\n"
+    "---------------------------------------------------------\r\n";
+
+constexpr dfree kDrive{0, 1000, 512, 2};
+
+// One run's drive: the memory platform, seen through Watched.
+struct Drive {
+  Drive() {
+    memory.AddRoot("C:");
+    memory.SetCapacity(kDrive);
+  }
+  void AddGoldenTree() {
+    memory.AddFile("C:\\COMMAND.COM", 10240);
+    memory.AddDirectory("C:\\DOS");
+    memory.AddFile("C:\\DOS\\EDIT.COM", 5120);
+    memory.AddDirectory("C:\\DOS\\UTIL");
+    memory.AddFile("C:\\DOS\\UTIL\\LIST.COM", 5120);
+    memory.AddDirectory("C:\\GAMES");
+    memory.AddFile("C:\\GAMES\\TETRIS.EXE", 20480);
+  }
+  // A chain of `levels` directories below the root.
+  void AddChain(int levels) {
+    std::string path = "C:";
+    for (int level = 0; level < levels; ++level) memory.AddDirectory(path += "\\D");
+  }
+  void AddFlat(int children) {
+    for (int child = 0; child < children; ++child) memory.AddDirectory("C:\\D" + std::to_string(child));
+  }
+  Ending Run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"dirgauge16"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return Finish([&] { return RunDirgauge16(host, static_cast<int>(argv.size()), argv.data()); }, host);
+  }
+  const std::string& Out() { return memory.Output(kOut); }
+
+  MemoryPlatform memory;
+  Watched host{memory};
+};
+
+TEST(Driver16, ReportsTheDriveByteForByte) {
+  Drive drive;
+  drive.AddGoldenTree();
+  const Ending ending = drive.Run({"C:\\"});
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(drive.Out(), kGolden);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The header shows the base as typed or found; only a drive root loses its
+// separator for the scan.
+TEST(Driver16, FindsTheBaseDirectoryAndCutsOnlyADriveRoot) {
+  Drive drive;
+  drive.AddGoldenTree();
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> current;
+    std::string shown;
+    std::string root_line;
+  };
+  const std::string kRootC = "     40960  0.00%  4.00%   C:";
+  const std::string kRootDos = "     10240  0.00%  1.00%   C:\\DOS";
+  const std::string kEmpty = "         0  0.00%  0.00%   ";
+  const Case cases[] = {
+      {{"C:\\"}, "C:\\DOS", "C:\\", kRootC},         // an argument wins over the current directory
+      {{"C:/"}, "C:\\", "C:/", kRootC},
+      {{"C:"}, "C:\\", "C:", kRootC},
+      {{}, "C:\\", "C:\\", kRootC},
+      {{}, "C:\\DOS", "C:\\DOS", kRootDos},
+      {{}, std::nullopt, "C:\\", kRootC},             // no current directory: the drive's root
+      {{"C:\\DOS more"}, "C:\\", "C:\\DOS", kRootDos},
+      {{"abc"}, "C:\\", "abc", kEmpty + "abc"},       // three characters, but no root
+      {{"ab\\"}, "C:\\", "ab\\", kEmpty + "ab\\"},
+      {{"ab\x7f"}, "C:\\", "ab?", kEmpty + "ab?"},   // control bytes never reach the terminal
+      {{"C:\\NOWHERE"}, "C:\\", "C:\\NOWHERE", kEmpty + "C:\\NOWHERE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no argument, in " + c.current.value_or("?") : c.args[0]);
+    drive.memory.SetCurrentDirectory(c.current);
+    const std::size_t before = drive.Out().size();
+    EXPECT_EQ(drive.Run(c.args).status, 0);
+    const std::vector<std::string> lines = Lines(drive.Out().substr(before));
+    ASSERT_GE(lines.size(), 10U);
+    EXPECT_EQ(lines[3], " base directory " + c.shown);
+    EXPECT_EQ(lines[8], c.root_line);
+  }
+}
+
+TEST(Driver16, SharesOfTheCapacityAsDosReportsIt) {
+  struct Case {
+    const char* what;
+    std::optional<dfree> drive;
+    std::int64_t bytes;
+    std::string root_line;
+  };
+  const Case cases[] = {
+      {"a failed query is a drive of -1 bytes", std::nullopt, 5, "         5  0.00% -500.00%   C:"},
+      {"an empty root stays at 0 even then", std::nullopt, 0, "         0  0.00%  0.00%   C:"},
+      {"totals past 32 bits, on the largest DOS drive", dfree{0, 65535, 512, 64}, 3'221'176'320,
+       "3221176320  0.00% 150.00%   C:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    drive.memory.SetCapacity(c.drive);
+    if (c.bytes != 0) drive.memory.AddFile("C:\\BIG.DAT", c.bytes);
+    EXPECT_EQ(drive.Run({"C:\\"}).status, 0);
+    const std::vector<std::string> lines = Lines(drive.Out());
+    ASSERT_GE(lines.size(), 9U);
+    EXPECT_EQ(lines[8], c.root_line);
+  }
+}
+
+// The DOS program's heap held 2,214 directories and its stack 25 levels
+// below the base; one more stops the run after the header. Into a file only
+// the full 128-byte blocks of the header made it before the message.
+TEST(Driver16, StopsDuringTheScanWhereDosStopped) {
+  struct Case {
+    const char* what;
+    std::function<void(Drive&)> build;
+    int status;
+    CodePlace place;
+    std::size_t lines;  // report lines of a complete run
+  };
+  const Case cases[] = {
+      {"25 levels", [](Drive& t) { t.AddChain(25); }, 0, {}, 26},
+      {"26 levels", [](Drive& t) { t.AddChain(26); }, 202, place::kScanStackCheck, 0},
+      {"2,214 directories", [](Drive& t) { t.AddFlat(2213); }, 0, {}, 2214},
+      {"2,215 directories", [](Drive& t) { t.AddFlat(2214); }, 203, place::kNewNode, 0},
+      {"a deep and wide tree of 2,215", [](Drive& t) { t.AddChain(20); t.AddFlat(2194); }, 203,
+       place::kNewNode, 0},
+      {"a drive of 0 bytes", [](Drive& t) { t.memory.SetCapacity(dfree{0, 0, 512, 2}); }, 200,
+       place::kCapacityShare, 0},
+      {"clusters of 64 KB overflow 16 bits", [](Drive& t) { t.memory.SetCapacity(dfree{0, 9, 512, 128}); },
+       200, place::kCapacityShare, 0},
+  };
+  for (const Case& c : cases) {
+    for (HandleKind kind : {HandleKind::kFileOrPipe, HandleKind::kCharacterDevice}) {
+      const bool device = kind == HandleKind::kCharacterDevice;
+      SCOPED_TRACE(std::string(c.what) + (device ? " on the console" : " into a file"));
+      Drive run;
+      run.memory.SetHandleKind(kind);
+      c.build(run);
+      const Ending ending = run.Run({"C:\\"});
+      EXPECT_EQ(ending.status, c.status);
+      const std::string header = Header("C:\\");
+      if (c.status == 0) {
+        EXPECT_EQ(Lines(run.Out()).size(), 8 + c.lines + 1);
+        EXPECT_EQ(run.Out().substr(run.Out().size() - kRule.size()), kRule);
+        continue;
+      }
+      const std::string message = RunErrorMessage(c.status, c.place);
+      EXPECT_EQ(ending.message, message);
+      EXPECT_EQ(run.Out(), (device ? header : header.substr(0, header.size() / 128 * 128)) + message);
+    }
+  }
+}
+
+TEST(Driver16, AFailedWriteStopsAtTheStatementThatMadeIt) {
+  struct Case {
+    const char* what;
+    HandleKind kind;
+    std::size_t fail_after;
+    int error;
+    int status;
+    CodePlace place;
+  };
+  const HandleKind kDevice = HandleKind::kCharacterDevice;
+  const std::size_t dos_line = kGolden.find("     10240");
+  const std::size_t dos_path = kGolden.find("C:\\DOS\r\n");
+  const Case cases[] = {
+      {"header line 1", kDevice, 0, 6, 6, place::kHeaderLine[0]},
+      {"header line 4", kDevice, kGolden.find(" base"), 5, 5, place::kHeaderLine[3]},
+      {"header line 8", kDevice, kGolden.find(kRule), 5, 5, place::kHeaderLine[7]},
+      {"a size", kDevice, dos_line, 5, 5, place::kWriteSize},
+      {"a share", kDevice, dos_line + 11, 5, 5, place::kWriteShare},
+      {"a blank of the indentation", kDevice, dos_path - 1, 5, 5, place::kWriteIndentBlank},
+      {"a path", kDevice, dos_path, 5, 5, place::kWritePath},
+      {"the closing rule", kDevice, kGolden.rfind(kRule), 5, 5, place::kClosingRule},
+      {"the close of a file", HandleKind::kFileOrPipe, kGolden.size() / 128 * 128, 0, 101, place::kCloseReport},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive run;
+    run.AddGoldenTree();
+    run.memory.SetHandleKind(c.kind);
+    run.memory.FailWrites(kOut, c.fail_after, c.error);
+    const Ending ending = run.Run({"C:\\"});
+    EXPECT_EQ(ending.status, c.status);
+    EXPECT_EQ(ending.message, RunErrorMessage(c.status, c.place));
+    EXPECT_EQ(run.Out(), kGolden.substr(0, c.fail_after));
+  }
+}
+
+// What the host is asked to write, write by write: on the console each
+// statement at once, into a file only whole blocks and the rest at the close.
+TEST(Driver16, TheConsoleGetsEveryStatementTheFileEveryBlock) {
+  Drive console;
+  console.AddGoldenTree();
+  console.memory.SetHandleKind(HandleKind::kCharacterDevice);
+  ASSERT_EQ(console.Run({"C:\\"}).status, 0);
+  const std::vector<std::size_t> header = {31, 59, 2, 21, 2, 50, 10, 59};
+  const std::vector<std::size_t> root_line = {11, 7, 7, 1, 1, 4};
+  std::vector<std::size_t> expected = header;
+  expected.insert(expected.end(), root_line.begin(), root_line.end());
+  const std::vector<std::size_t>& writes = console.memory.Writes(kOut);
+  ASSERT_GE(writes.size(), expected.size());
+  EXPECT_EQ(std::vector<std::size_t>(writes.begin(), writes.begin() + static_cast<long>(expected.size())), expected);
+
+  Drive file;
+  file.AddGoldenTree();
+  ASSERT_EQ(file.Run({"C:\\"}).status, 0);
+  EXPECT_EQ(file.Out(), kGolden);
+  const std::size_t full = kGolden.size() / 128;
+  std::vector<std::size_t> blocks(full, 128);
+  blocks.push_back(kGolden.size() % 128);
+  EXPECT_EQ(file.memory.Writes(kOut), blocks);
+}
+
+}  // namespace
+}  // namespace dirgauge
