@@ -83,7 +83,7 @@ void Edition32::WriteShare(Share share) {
   run.out->Put({field, length});
 }
 
-void Edition32::WriteIndentBlank() { run.out->Put(" "); }
+void Edition32::WriteIndentBlank() { run.out->PutChar(' '); }
 
 void Edition32::WritePathAndLineEnd(PathType path) {
   static std::string text;
@@ -97,9 +97,11 @@ void Edition32::WritePathAndLineEnd(PathType path) {
 }
 
 void AppendPrintable(std::string_view text, std::string& out) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += byte < 32 || byte == 127 ? '?' : c;
+  const std::size_t start = out.size();
+  out.append(text);
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (byte < 32 || byte == 127) out[i] = '?';
   }
 }
 

@@ -22,6 +22,14 @@ class ReportStream {
   ReportStream& operator=(const ReportStream&) = delete;
 
   void Put(std::string_view text);
+  // The indentation of a deep tree is many single blanks.
+  void PutChar(char c) {
+    if (unbuffered_ || used_ + 1 >= kBufferSize) {
+      Put({&c, 1});
+      return;
+    }
+    buffer_[used_++] = c;
+  }
   void PutLineEnd() { Put("\r\n"); }
 
   // Writes out whatever is still buffered.

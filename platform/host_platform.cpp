@@ -17,11 +17,6 @@ namespace dirgauge {
 
 namespace {
 
-// Descriptors held for open searches. Deep trees go far deeper than a
-// user's descriptor limit, so only the innermost searches keep theirs; an
-// outer one is reopened when the scan comes back to it.
-constexpr std::size_t kMaxOpenDescriptors = 64;
-
 constexpr std::string_view kAllEntries = "*.*";
 
 bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
@@ -32,7 +27,7 @@ bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
   return true;
 }
 
-// The directory of "dir\*.*", without the separator. Only whole-directory
+// The directory of "dir\\*.*", without the separator. Only whole-directory
 // patterns are served.
 bool DirectoryOfPattern(std::string_view pattern, std::string* dir) {
   if (pattern.size() <= kAllEntries.size()) return false;
@@ -48,19 +43,20 @@ bool IsChildPath(std::string_view dir, std::string_view parent, std::string_view
          IsSeparator(dir[parent.size()]) && dir.compare(parent.size() + 1, name.size(), name) == 0;
 }
 
+// The scan enters a plain directory whose name does not begin with a point;
+// reading ahead follows the same rule, so that it reads what will be asked.
+bool WillEnter(const Listing& listing, const ListedEntry& entry) {
+  return entry.attrib == FA_DIREC && listing.ShownName(entry)[0] != '.';
+}
+
 }  // namespace
 
 struct HostPlatform::Search {
-  std::string dir;              // the directory as the caller named it
-  Search* parent = nullptr;     // the search whose entry this directory is
-  std::string host_name;        // its name there, for reopening
-  int fd = -1;
-  bool readable = false;
+  std::string dir;                  // the directory as the caller named it
+  Directory* directory = nullptr;   // null when it could not be opened
   bool settled = false;
-  Listing listing;
-  std::size_t next = 0;         // next entry to consider
-  std::size_t current = 0;      // one past the entry handed out last
-  std::size_t last_directory = 0;  // one past the last directory entry
+  std::size_t next = 0;             // next entry to consider
+  std::size_t current = 0;          // one past the entry handed out last
   unsigned mask = 0;
 };
 
@@ -69,10 +65,15 @@ HostPlatform::HostPlatform() : mounts_(MountTable::FromHost()) {
     Identify(root, &root_dev_, &root_ino_);
     close(root);
   }
+  read_ahead_ = std::make_unique<ReadAhead>(
+      [this](int fd, Directory& dir, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ancestors,
+             std::vector<char>& buffer) { return ReadDirectory(fd, dir, ancestors, buffer); },
+      WillEnter, [this](std::uint64_t dev, std::uint64_t ino) { return mounts_.HasMountsIn(dev, ino); });
 }
 
 HostPlatform::~HostPlatform() {
   while (!open_.empty()) Release(open_.back());
+  read_ahead_.reset();
 }
 
 int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
@@ -104,45 +105,46 @@ void HostPlatform::FindClose(ffblk* rec) {
 }
 
 // A search whose entry has just been handed out names its child exactly as
-// the caller joins it, so the child is opened through that search and never
-// looked up from the root again.
+// the caller joins it, so the child is opened through that search (most
+// often it has been read ahead already) and never looked up from the root.
 HostPlatform::Search* HostPlatform::Open(const std::string& dir) {
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+  auto* search = new Search;
+  search->dir = dir;
+  for (auto it = open_.rbegin(); it != open_.rend() && search->directory == nullptr; ++it) {
     Search* parent = *it;
-    if (!parent->readable || parent->current == 0) continue;
-    const ListedEntry& entry = parent->listing.entries[parent->current - 1];
-    if ((entry.attrib & FA_DIREC) != 0 && IsChildPath(dir, parent->dir, parent->listing.ShownName(entry))) {
-      return OpenChildOf(parent, parent->current - 1, dir);
-    }
+    if (parent->directory == nullptr || !parent->directory->readable || parent->current == 0) continue;
+    const Listing& listing = parent->directory->listing;
+    const ListedEntry& entry = listing.entries[parent->current - 1];
+    if ((entry.attrib & FA_DIREC) == 0 || !IsChildPath(dir, parent->dir, listing.ShownName(entry))) continue;
+    search->directory = read_ahead_->TakeChild(parent->directory, parent->current - 1);
+    if (search->directory == nullptr) search->directory = OpenUnforeseenChild(parent, entry);
+    break;
   }
-  return OpenTyped(dir);
-}
-
-HostPlatform::Search* HostPlatform::OpenChildOf(Search* parent, std::size_t entry_index, const std::string& dir) {
-  auto* search = new Search;
-  search->dir = dir;
-  search->parent = parent;
-  const ListedEntry& entry = parent->listing.entries[entry_index];
-  search->host_name = parent->listing.HostName(entry);
-  search->listing.dev = entry.dev;
-  search->listing.ino = entry.ino;
+  if (search->directory == nullptr) search->directory = OpenTyped(dir);
   open_.push_back(search);
-  const int fd = EnsureOpen(parent) ? OpenSubdirectory(parent->fd, search->host_name.c_str()) : -1;
-  if (fd >= 0) Read(search, fd);
   return search;
 }
 
-HostPlatform::Search* HostPlatform::OpenTyped(const std::string& dir) {
-  auto* search = new Search;
-  search->dir = dir;
-  open_.push_back(search);
+// A subdirectory the scan enters although reading ahead did not expect it
+// to: opened through its parent all the same.
+Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& entry) {
+  const int parent_fd = read_ahead_->DescriptorOf(parent->directory);
+  if (parent_fd < 0) return nullptr;
+  const int fd = OpenSubdirectory(parent_fd, parent->directory->listing.HostName(entry).data());
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
+  if (fd >= 0) close(fd);
+  return nullptr;
+}
+
+Directory* HostPlatform::OpenTyped(const std::string& dir) {
   const int fd = ResolveTyped(dir + '\\');
-  if (fd >= 0 && Identify(fd, &search->listing.dev, &search->listing.ino)) {
-    Read(search, fd);
-  } else if (fd >= 0) {
-    close(fd);
-  }
-  return search;
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
+  if (fd >= 0) close(fd);
+  return nullptr;
 }
 
 bool HostPlatform::ReadNamed(int fd, Listing& listing) {
@@ -153,114 +155,54 @@ bool HostPlatform::ReadNamed(int fd, Listing& listing) {
   return read;
 }
 
-void HostPlatform::Read(Search* search, int fd) {
-  Listing& listing = search->listing;
+// Runs on the scan's thread or on a worker's.
+bool HostPlatform::ReadDirectory(int fd, Directory& dir,
+                                 const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ancestors,
+                                 std::vector<char>& buffer) {
+  Listing& listing = dir.listing;
+  listing.dev = dir.dev;
+  listing.ino = dir.ino;
   listing.is_host_root = listing.dev == root_dev_ && listing.ino == root_ino_;
-  const auto is_ancestor = [this, search](std::uint64_t dev, std::uint64_t ino) {
-    return IsOpenAncestor(search, dev, ino);
-  };
-  search->readable = ReadListing(fd, mounts_, is_ancestor, listing, buffer_);
-  if (search->readable) NameEntries(listing);
-  for (std::size_t i = listing.entries.size(); i > 0; --i) {
-    if ((listing.entries[i - 1].attrib & FA_DIREC) != 0) {
-      search->last_directory = i;
-      break;
+  const auto is_ancestor = [&ancestors](std::uint64_t dev, std::uint64_t ino) {
+    for (const auto& identity : ancestors) {
+      if (identity.first == dev && identity.second == ino) return true;
     }
-  }
-  search->fd = fd;
-  ++open_descriptors_;
-  // Without subdirectories the descriptor has done its work.
-  if (search->last_directory == 0 || !search->readable) CloseDescriptor(search);
-  LimitOpenDescriptors();
-}
-
-bool HostPlatform::IsOpenAncestor(const Search* search, std::uint64_t dev, std::uint64_t ino) const {
-  for (const Search* up = search; up != nullptr; up = up->parent) {
-    if (up->listing.dev == dev && up->listing.ino == ino) return true;
-  }
-  return false;
+    return false;
+  };
+  if (!ReadListing(fd, mounts_, is_ancestor, listing, buffer)) return false;
+  NameEntries(listing);
+  return true;
 }
 
 // A file with several links counts once per run, at the first link the scan
 // meets; the scan meets a directory's files when it first searches it.
 void HostPlatform::Settle(Search* search) {
   search->settled = true;
-  for (ListedEntry& entry : search->listing.entries) {
+  for (ListedEntry& entry : search->directory->listing.entries) {
     if (entry.shared_inode && !counted_inodes_.insert({entry.dev, entry.ino}).second) entry.size = 0;
   }
 }
 
 int HostPlatform::NextEntry(Search* search, ffblk* rec) {
-  if (!search->readable) return 1;
+  Directory* directory = search->directory;
+  if (directory == nullptr || !directory->readable) return 1;
   if (!search->settled) Settle(search);
   const unsigned excluded = ~search->mask & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
-  const auto& entries = search->listing.entries;
-  while (search->next < entries.size()) {
-    const ListedEntry& entry = entries[search->next++];
+  const Listing& listing = directory->listing;
+  while (search->next < listing.entries.size()) {
+    const ListedEntry& entry = listing.entries[search->next++];
     if ((entry.attrib & excluded) != 0) continue;
     search->current = search->next;
     rec->ff_fsize = entry.size;
     rec->ff_attrib = entry.attrib;
-    std::memcpy(rec->ff_name, search->listing.ShownNameText(entry), std::size_t{entry.shown_length} + 1);
+    std::memcpy(rec->ff_name, listing.ShownNameText(entry), std::size_t{entry.shown_length} + 1);
     return 0;
   }
   return 1;
 }
 
-// Reopens the directory of `search` if its descriptor was given up: through
-// the search it came from, checking that the name still leads to the same
-// directory, or from its typed path.
-bool HostPlatform::EnsureOpen(Search* search) {
-  if (search->fd >= 0) return true;
-  int fd = -1;
-  if (search->parent == nullptr) {
-    fd = ResolveTyped(search->dir + '\\');
-  } else if (EnsureOpen(search->parent)) {
-    fd = OpenSubdirectory(search->parent->fd, search->host_name.c_str());
-  }
-  if (fd < 0) return false;
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  if (!Identify(fd, &dev, &ino) || dev != search->listing.dev || ino != search->listing.ino) {
-    close(fd);
-    return false;
-  }
-  search->fd = fd;
-  ++open_descriptors_;
-  LimitOpenDescriptors();
-  return true;
-}
-
-void HostPlatform::LimitOpenDescriptors() {
-  for (Search* search : open_) {
-    if (open_descriptors_ <= kMaxOpenDescriptors) return;
-    if (search->fd >= 0 && search != open_.back()) CloseDescriptor(search);
-  }
-}
-
-void HostPlatform::CloseDescriptor(Search* search) {
-  if (search->fd < 0) return;
-  close(search->fd);
-  search->fd = -1;
-  --open_descriptors_;
-}
-
-// When the scan leaves a directory whose parent gave up its descriptor and
-// still has subdirectories to enter, ".." from here is the cheapest way back.
 void HostPlatform::Release(Search* search) {
-  Search* parent = search->parent;
-  if (parent != nullptr && parent->fd < 0 && search->fd >= 0 && parent->current < parent->last_directory) {
-    const int fd = OpenSubdirectory(search->fd, "..");
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    if (fd >= 0 && Identify(fd, &dev, &ino) && dev == parent->listing.dev && ino == parent->listing.ino) {
-      parent->fd = fd;
-      ++open_descriptors_;
-    } else if (fd >= 0) {
-      close(fd);
-    }
-  }
-  CloseDescriptor(search);
+  if (search->directory != nullptr) read_ahead_->Release(search->directory);
   for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
     if (*it == search) {
       open_.erase(std::next(it).base());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include "platform/listing.h"
 #include "platform/mount_table.h"
 #include "platform/platform.h"
+#include "platform/read_ahead.h"
 
 namespace dirgauge {
 
@@ -56,22 +58,19 @@ class HostPlatform : public Platform {
   struct Search;
 
   Search* Open(const std::string& dir);
-  Search* OpenChildOf(Search* parent, std::size_t entry_index, const std::string& dir);
-  Search* OpenTyped(const std::string& dir);
+  Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
+  Directory* OpenTyped(const std::string& dir);
   int ResolveTyped(std::string_view dir);
   int OpenTypedComponent(int dir_fd, const std::string& component);
-  bool EnsureOpen(Search* search);
-  void Read(Search* search, int fd);
+  bool ReadDirectory(int fd, Directory& dir, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ancestors,
+                     std::vector<char>& buffer);
   void Settle(Search* search);
   int NextEntry(Search* search, ffblk* rec);
   void Release(Search* search);
-  void LimitOpenDescriptors();
-  void CloseDescriptor(Search* search);
-  bool IsOpenAncestor(const Search* search, std::uint64_t dev, std::uint64_t ino) const;
 
   MountTable mounts_;
+  std::unique_ptr<ReadAhead> read_ahead_;
   std::vector<Search*> open_;  // open searches, outermost first
-  std::size_t open_descriptors_ = 0;
   std::vector<char> buffer_;
   std::string current_shown_;
   std::uint64_t root_dev_ = 0;

@@ -1,0 +1,344 @@
+#include "platform/read_ahead.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/dir_reader.h"
+
+namespace dirgauge {
+
+namespace {
+
+// Entries read ahead and not yet taken by the scan: enough to keep every
+// worker busy, small enough to cost a few megabytes.
+constexpr std::size_t kEntryBudget = std::size_t{64} * 1024;
+constexpr unsigned kMaxWorkers = 64;
+
+unsigned WorkerCount() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
+  const int count = CPU_COUNT(&cpus);
+  return count <= 1 ? 0 : std::min(static_cast<unsigned>(count), kMaxWorkers);
+}
+
+std::size_t DescriptorLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 256;
+  if (limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 20;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  *dev = info.st_dev;
+  *ino = info.st_ino;
+  return true;
+}
+
+}  // namespace
+
+bool ScanOrder::operator()(const Directory* a, const Directory* b) const {
+  if (a->key != b->key) return a->key < b->key;
+  return a < b;
+}
+
+ReadAhead::ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts)
+    : reader_(std::move(reader)), will_enter_(std::move(will_enter)), has_mounts_(std::move(has_mounts)) {
+  // Half of the process's descriptors for the workers, a quarter (at most
+  // 64) for the scan's own directories, the rest for everything else.
+  const std::size_t limit = DescriptorLimit();
+  worker_descriptors_ = limit / 2 > 16 ? std::min<std::size_t>(limit / 2 - 16, 1024) : 0;
+  scan_descriptors_ = std::clamp<std::size_t>(limit / 4, 4, 64);
+  const unsigned workers = worker_descriptors_ > 0 ? WorkerCount() : 0;
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  while (!taken_.empty()) Release(taken_.back());
+  for (Directory* dir : queue_) delete dir;
+}
+
+Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
+  auto* dir = new Directory;
+  dir->dev = dev;
+  dir->ino = ino;
+  dir->state = Directory::State::kTaken;
+  dir->fd = fd;
+  std::unique_lock<std::mutex> hold(lock_);
+  ++open_descriptors_;
+  taken_.push_back(dir);
+  hold.unlock();
+  dir->readable = reader_(fd, *dir, {}, scan_buffer_);
+  hold.lock();
+  Publish(dir);
+  return dir;
+}
+
+Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (parent->next_child < parent->children.size() &&
+         parent->children[parent->next_child]->entry_index < entry_index) {
+    ++parent->next_child;
+  }
+  Directory* dir = nullptr;
+  if (parent->next_child < parent->children.size() &&
+      parent->children[parent->next_child]->entry_index == entry_index) {
+    dir = parent->children[parent->next_child++];
+  }
+  if (dir == nullptr) return nullptr;
+  if (dir->state == Directory::State::kQueued) {
+    queue_.erase(dir);
+    dir->state = Directory::State::kReading;
+    hold.unlock();
+    const int parent_fd = DescriptorOf(parent);
+    Fill(dir, parent_fd, scan_buffer_);
+    hold.lock();
+    Publish(dir);
+  }
+  read_done_.wait(hold, [dir] { return dir->state == Directory::State::kRead; });
+  buffered_entries_ -= dir->listing.entries.size();
+  dir->state = Directory::State::kTaken;
+  taken_.push_back(dir);
+  if (dir->fd >= 0) LimitScanDescriptors();
+  WakeWorkers(1);
+  return dir;
+}
+
+// Reads `dir` through its parent's descriptor. Called without the lock; the
+// parent's descriptor stays open meanwhile (the child counts as unopened,
+// and a worker pins the parent).
+bool ReadAhead::Fill(Directory* dir, int parent_fd, std::vector<char>& buffer) {
+  const int fd = parent_fd >= 0 ? OpenSubdirectory(parent_fd, dir->host_name.c_str()) : -1;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ancestors;
+  if (fd >= 0 && has_mounts_(dir->dev, dir->ino)) {
+    std::lock_guard<std::mutex> hold(lock_);
+    ancestors = AncestorsOf(dir);
+  }
+  dir->readable = fd >= 0 && reader_(fd, *dir, ancestors, buffer);
+  std::lock_guard<std::mutex> hold(lock_);
+  if (fd >= 0) {
+    dir->fd = fd;
+    ++open_descriptors_;
+  }
+  ChildOpened(dir->parent);
+  return dir->readable;
+}
+
+// Under the lock: `dir` has been read; queue the subdirectories the scan will
+// enter, and let the scan have it.
+void ReadAhead::Publish(Directory* dir) {
+  const Listing& listing = dir->listing;
+  if (dir->readable) {
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+      const ListedEntry& entry = listing.entries[i];
+      if (!will_enter_(listing, entry)) continue;
+      auto* child = new Directory;
+      child->parent = dir;
+      child->host_name = listing.HostName(entry);
+      child->entry_index = i;
+      child->key = dir->key;
+      child->key.push_back(static_cast<std::uint32_t>(i));
+      child->dev = entry.dev;
+      child->ino = entry.ino;
+      child->reader_only = dir->fd < 0;
+      dir->children.push_back(child);
+      if (!child->reader_only) queue_.insert(child);
+    }
+  }
+  dir->unopened = dir->children.size();
+  const bool taken = dir->state == Directory::State::kTaken;
+  if (!taken) {
+    dir->state = Directory::State::kRead;
+    buffered_entries_ += listing.entries.size();
+  }
+  // A directory with nothing left to open needs no descriptor, unless it is
+  // the scan's, which keeps its own as the way back to its parent.
+  if (dir->unopened == 0 && !taken) CloseDescriptor(dir);
+  WakeWorkers(dir->children.size());
+  read_done_.notify_all();
+}
+
+void ReadAhead::Work() {
+  std::vector<char> buffer;
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    Directory* dir = nullptr;
+    work_ready_.wait(hold, [&] { return stopping_ || (dir = PickWork()) != nullptr; });
+    if (stopping_) return;
+    Directory* parent = dir->parent;
+    ++parent->pins;
+    const int parent_fd = parent->fd;
+    hold.unlock();
+    Fill(dir, parent_fd, buffer);
+    hold.lock();
+    if (--parent->pins == 0 && parent->released) Forget(parent);
+    if (dir->cancelled) {
+      Forget(dir);
+    } else {
+      Publish(dir);
+    }
+  }
+}
+
+// Under the lock: the directory the scan will ask for soonest, if the
+// budgets allow reading it now.
+Directory* ReadAhead::PickWork() {
+  if (buffered_entries_ >= kEntryBudget || open_descriptors_ >= worker_descriptors_) return nullptr;
+  while (!queue_.empty()) {
+    Directory* dir = *queue_.begin();
+    queue_.erase(queue_.begin());
+    if (dir->parent->fd < 0) {
+      dir->reader_only = true;  // the scan will reopen the parent itself
+      continue;
+    }
+    dir->state = Directory::State::kReading;
+    return dir;
+  }
+  return nullptr;
+}
+
+void ReadAhead::Release(Directory* dir) {
+  std::unique_lock<std::mutex> hold(lock_);
+  // The scan lets go in the order opposite to taking.
+  taken_.erase(std::find(taken_.rbegin(), taken_.rend(), dir).base() - 1);
+  evict_from_ = std::min(evict_from_, taken_.size());
+  Directory* parent = dir->parent;
+  // Coming back up through directories that gave up their descriptors: ".."
+  // from here is the cheapest way back.
+  if (parent != nullptr && parent->fd < 0 && dir->fd >= 0 && parent->unopened > 0) {
+    const int fd = OpenSubdirectory(dir->fd, "..");
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    if (fd >= 0 && Identify(fd, &dev, &ino) && dev == parent->dev && ino == parent->ino) {
+      parent->fd = fd;
+      ++open_descriptors_;
+      evict_from_ = std::min(evict_from_, taken_.size() - 1);
+    } else if (fd >= 0) {
+      close(fd);
+    }
+  }
+  Forget(dir);
+  WakeWorkers(1);
+}
+
+// Under the lock: one waiting worker per piece of new work is enough; waking
+// them all for a single directory costs more than it reads.
+void ReadAhead::WakeWorkers(std::size_t pieces) {
+  if (pieces >= workers_.size()) {
+    work_ready_.notify_all();
+    return;
+  }
+  for (std::size_t i = 0; i < pieces; ++i) work_ready_.notify_one();
+}
+
+// Under the lock: frees `dir` and whatever was read ahead below it. A
+// directory a worker is still reading, or whose descriptor a worker still
+// uses, goes when that worker is done with it.
+void ReadAhead::Forget(Directory* dir) {
+  for (Directory* child : dir->children) {
+    if (child->state == Directory::State::kTaken) continue;  // released on its own
+    if (child->state == Directory::State::kQueued) {
+      queue_.erase(child);
+      Forget(child);
+    } else if (child->state == Directory::State::kReading) {
+      child->cancelled = true;
+      child->parent = nullptr;
+    } else {
+      buffered_entries_ -= child->listing.entries.size();
+      Forget(child);
+    }
+  }
+  dir->children.clear();
+  if (dir->pins > 0) {
+    dir->released = true;
+    return;
+  }
+  CloseDescriptor(dir);
+  delete dir;
+}
+
+void ReadAhead::CloseDescriptor(Directory* dir) {
+  if (dir->fd < 0) return;
+  close(dir->fd);
+  dir->fd = -1;
+  --open_descriptors_;
+}
+
+// Under the lock: one more subdirectory of `parent` has been opened (or
+// could not be).
+void ReadAhead::ChildOpened(Directory* parent) {
+  if (parent == nullptr || parent->unopened == 0) return;
+  if (--parent->unopened == 0 && parent->state != Directory::State::kTaken && parent->pins == 0) {
+    CloseDescriptor(parent);
+    WakeWorkers(1);
+  }
+}
+
+// Under the lock: deep in a tree, only the innermost of the scan's
+// directories keep their descriptors; the outer ones record who they are, so
+// that they can be reopened and checked when the scan comes back to them.
+// The base keeps its descriptor (it may have no other way back), and so does
+// the innermost directory, the scan's way back to its parent.
+void ReadAhead::LimitScanDescriptors() {
+  if (taken_.size() <= scan_descriptors_ + 1) return;
+  const std::size_t keep_from = taken_.size() - scan_descriptors_;
+  for (evict_from_ = std::max<std::size_t>(evict_from_, 1); evict_from_ < keep_from; ++evict_from_) {
+    Directory* dir = taken_[evict_from_];
+    if (dir->fd < 0 || dir->pins > 0) continue;
+    Identify(dir->fd, &dir->dev, &dir->ino);
+    CloseDescriptor(dir);
+  }
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> ReadAhead::AncestorsOf(const Directory* dir) const {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> identities;
+  for (const Directory* up = dir; up != nullptr; up = up->parent) identities.emplace_back(up->dev, up->ino);
+  return identities;
+}
+
+int ReadAhead::DescriptorOf(Directory* dir) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return Reopen(dir);
+}
+
+// Under the lock: reopens `dir` from its nearest ancestor that still has a
+// descriptor, keeping the ones reopened on the way (the scan is about to
+// come back through them).
+int ReadAhead::Reopen(Directory* dir) {
+  if (dir == nullptr) return -1;
+  if (dir->fd >= 0) return dir->fd;
+  const int parent_fd = Reopen(dir->parent);
+  if (parent_fd < 0) return -1;
+  const int fd = OpenSubdirectory(parent_fd, dir->host_name.c_str());
+  if (fd < 0) return -1;
+  dir->fd = fd;
+  ++open_descriptors_;
+  RescanFrom(dir);
+  return fd;
+}
+
+// Under the lock: a taken directory got its descriptor back, so eviction
+// must look at it again.
+void ReadAhead::RescanFrom(const Directory* dir) {
+  if (dir->state != Directory::State::kTaken) return;
+  for (std::size_t i = std::min(evict_from_, taken_.size()); i > 0; --i) {
+    if (taken_[i - 1] == dir) {
+      evict_from_ = i - 1;
+      return;
+    }
+  }
+}
+
+}  // namespace dirgauge
