@@ -10,6 +10,7 @@
 
 #include "dirgauge/edition32.h"
 #include "dirgauge/report_stream.h"
+#include "platform/printable.h"
 #include "report/arena.h"
 #include "report/dirtree.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dirgauge/share32.h"
+#include "platform/printable.h"
 #include "report/edition.h"
 #include "report/size_field.h"
 
@@ -96,13 +97,5 @@ void Edition32::WritePathAndLineEnd(PathType path) {
   run.out->Put(line);
 }
 
-void AppendPrintable(std::string_view text, std::string& out) {
-  const std::size_t start = out.size();
-  out.append(text);
-  for (std::size_t i = start; i < out.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(out[i]);
-    if (byte < 32 || byte == 127) out[i] = '?';
-  }
-}
 
 }  // namespace dirgauge

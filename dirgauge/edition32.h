@@ -53,8 +53,4 @@ struct Edition32 {
   static void WritePathAndLineEnd(PathType path);
 };
 
-// Appends `text` to `out` with every control byte shown as '?', so that no
-// name, typed or found, can drive the terminal.
-void AppendPrintable(std::string_view text, std::string& out);
-
 }  // namespace dirgauge

@@ -52,7 +52,7 @@ std::int64_t CapacityOfCurrentDrive(Platform& host) {
 
 void WriteHeader(ReportFile& out, std::string_view base) {
   std::string base_line(kBaseLabel);
-  AppendPrintable16(base, base_line);
+  AppendPrintable(base, base_line);
   const std::string_view lines[8] = {kHeader1, kCredits, "", base_line, "", kColumns, kColumns2, kRule};
   for (std::size_t line = 0; line < 8; ++line) out.WriteLine(lines[line], place::kHeaderLine[line]);
 }

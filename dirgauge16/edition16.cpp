@@ -127,15 +127,9 @@ void Edition16::WritePathAndLineEnd(PathType path) {
   text.clear();
   path->AppendTo(text);
   printable.clear();
-  AppendPrintable16(text, printable);
+  AppendPrintable(text, printable);
   run.out->WriteLine(printable, place::kWritePath);
 }
 
-void AppendPrintable16(std::string_view text, std::string& out) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += byte < 32 || byte == 127 ? '?' : c;
-  }
-}
 
 }  // namespace dirgauge

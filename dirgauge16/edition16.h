@@ -55,8 +55,4 @@ struct Edition16 {
   static void WritePathAndLineEnd(PathType path);
 };
 
-// Appends `text` to `out` with every control byte shown as '?', so that no
-// path, typed or found, can drive the terminal.
-void AppendPrintable16(std::string_view text, std::string& out);
-
 }  // namespace dirgauge

@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/host_names.h"
 #include "platform/host_platform.h"
+#include "platform/printable.h"
 
 namespace dirgauge {
 
@@ -29,7 +30,7 @@ class Host32Platform final : public HostPlatform {
     *path = "C:\\";
     for (std::string_view component : SplitHostPath(host)) {
       if (path->back() != '\\') *path += '\\';
-      AppendShownName(component, *path);
+      AppendPrintable(component, *path);
     }
     RememberCurrentDirectory(*path);
     return true;

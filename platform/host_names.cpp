@@ -4,16 +4,9 @@
 
 #include <cstdlib>
 
+#include "platform/printable.h"
+
 namespace dirgauge {
-
-bool IsControlByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 32 || byte == 127;
-}
-
-void AppendShownName(std::string_view host_name, std::string& out) {
-  for (char c : host_name) out += IsControlByte(c) ? '?' : c;
-}
 
 void ShowControlBytes(Listing& listing) {
   std::string shown;
@@ -23,7 +16,7 @@ void ShowControlBytes(Listing& listing) {
     for (char c : name) plain = plain && !IsControlByte(c);
     if (plain) continue;
     shown.clear();
-    AppendShownName(name, shown);
+    AppendPrintable(name, shown);
     entry.shown = listing.AddName(shown);
   }
 }

@@ -9,11 +9,6 @@
 
 namespace dirgauge {
 
-// A byte below 32 or 127 in a name is shown as '?': raw control bytes in a
-// report could drive the user's terminal.
-bool IsControlByte(char c);
-void AppendShownName(std::string_view host_name, std::string& out);
-
 // Gives every entry whose host name holds a control byte a shown name of
 // its own; the others show their host name.
 void ShowControlBytes(Listing& listing);

@@ -4,6 +4,10 @@
 
 namespace dirgauge {
 
+MemoryPlatform::~MemoryPlatform() {
+  for (Search* search : searches_) delete search;
+}
+
 void MemoryPlatform::AddRoot(std::string_view path) { directories_[std::string(path)]; }
 
 void MemoryPlatform::AddDirectory(std::string_view path, std::uint8_t attrib) {
@@ -30,6 +34,7 @@ int MemoryPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned att
   const std::string_view dir = pattern.substr(0, pattern.size() - kSuffix.size());
   if (directories_.find(dir) == directories_.end()) return 1;
   auto* search = new Search{std::string(dir), 0, attrib};
+  searches_.push_back(search);
   rec->ff_reserved = search;
   ++open_searches_;
   return Next(search, rec);
@@ -43,6 +48,7 @@ int MemoryPlatform::FindNext(ffblk* rec) {
 void MemoryPlatform::FindClose(ffblk* rec) {
   auto* search = static_cast<Search*>(rec->ff_reserved);
   if (search == nullptr) return;
+  std::erase(searches_, search);
   delete search;
   rec->ff_reserved = nullptr;
   --open_searches_;

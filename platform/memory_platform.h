@@ -22,6 +22,10 @@ class MemoryPlatform final : public Platform {
     int status;
   };
 
+  MemoryPlatform() = default;
+  // Frees the searches a run left open when it stopped in the middle.
+  ~MemoryPlatform() override;
+
   // A directory with no parent, such as "C:".
   void AddRoot(std::string_view path);
   // An entry of the directory before the last "\" of `path`, listed after
@@ -82,6 +86,7 @@ class MemoryPlatform final : public Platform {
   std::map<int, WriteFailure> failures_;
   std::size_t stack_left_ = SIZE_MAX;
   std::size_t open_searches_ = 0;
+  std::vector<Search*> searches_;
 };
 
 }  // namespace dirgauge
