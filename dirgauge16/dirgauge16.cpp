@@ -11,6 +11,7 @@
 #include "dirgauge16/edition16.h"
 #include "dirgauge16/report_file.h"
 #include "dirgauge16/runtime_error.h"
+#include "platform/printable.h"
 #include "report/arena.h"
 #include "report/dirtree.h"
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "dirgauge16/runtime_error.h"
+#include "platform/printable.h"
 #include "report/edition.h"
 #include "report/size_field.h"
 
