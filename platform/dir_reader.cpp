@@ -57,44 +57,49 @@ std::uint8_t DirectoryAttributes(int fd, const char* name, const MountTable& mou
   return attrib;
 }
 
-// Fills a non-directory entry. False when it vanished before it was seen.
-bool StatEntry(int fd, const char* name, ListedEntry& entry, bool* is_directory) {
+// Fills a non-directory entry; marks it unseen when it vanished first.
+void StatEntry(int fd, const char* name, ListedEntry& entry) {
   struct statx info {};
-  if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, kStatMask, &info) != 0) return false;
-  *is_directory = S_ISDIR(info.stx_mode);
+  if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, kStatMask, &info) != 0) return;
+  entry.unseen = false;
   entry.dev = makedev(info.stx_dev_major, info.stx_dev_minor);
   entry.ino = info.stx_ino;
-  if (*is_directory) return true;
+  if (S_ISDIR(info.stx_mode)) {
+    entry.found_directory = true;
+    return;
+  }
   entry.size = static_cast<std::int64_t>(info.stx_size);
   entry.attrib = FileAttributes(name, info.stx_mode);
   entry.shared_inode = S_ISREG(info.stx_mode) && info.stx_nlink > 1;
-  return true;
 }
 
-bool AddEntry(int fd, const KernelDirent& dirent, const MountTable& mounts, const IsOwnAncestor& is_ancestor,
-              Listing& listing) {
+void AddEntry(int fd, const KernelDirent& dirent, const MountTable& mounts, const IsOwnAncestor& is_ancestor,
+              Listing& listing, std::vector<std::uint32_t>& to_stat) {
   const char* name = dirent.d_name;
   ListedEntry entry;
   entry.dev = listing.dev;
   entry.ino = dirent.d_ino;
-  bool is_directory = dirent.d_type == DT_DIR;
-  if (!is_directory && !StatEntry(fd, name, entry, &is_directory)) return false;
-  if (is_directory) entry.attrib = DirectoryAttributes(fd, name, mounts, is_ancestor, listing, entry);
   const std::size_t length = std::strlen(name);
   entry.name = listing.AddName({name, length});
   entry.shown = entry.name;
   entry.name_length = static_cast<std::uint8_t>(length);
   entry.shown_length = entry.name_length;
+  if (dirent.d_type == DT_DIR) {
+    entry.attrib = DirectoryAttributes(fd, name, mounts, is_ancestor, listing, entry);
+  } else {
+    entry.unseen = true;
+    to_stat.push_back(static_cast<std::uint32_t>(listing.entries.size()));
+  }
   listing.entries.push_back(entry);
-  return true;
 }
 
 }  // namespace
 
-bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
-                 std::vector<char>& buffer) {
+bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                 std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat) {
   listing.entries.clear();
   listing.names.clear();
+  to_stat.clear();
   if (buffer.size() < kDirectoryBuffer) buffer.resize(kDirectoryBuffer);
   for (;;) {
     const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
@@ -104,9 +109,38 @@ bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ances
     for (long offset = 0; offset < got;) {
       const auto* dirent = reinterpret_cast<const KernelDirent*>(buffer.data() + offset);
       offset += dirent->d_reclen;
-      if (!IsDotOrDotDot(dirent->d_name)) AddEntry(fd, *dirent, mounts, is_ancestor, listing);
+      if (!IsDotOrDotDot(dirent->d_name)) AddEntry(fd, *dirent, mounts, is_ancestor, listing, to_stat);
     }
   }
+}
+
+void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std::uint32_t* end) {
+  for (const std::uint32_t* index = begin; index != end; ++index) {
+    ListedEntry& entry = listing.entries[*index];
+    StatEntry(fd, listing.names.data() + entry.name, entry);
+  }
+}
+
+void FinishEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                   const std::vector<std::uint32_t>& to_stat) {
+  bool any_unseen = false;
+  for (std::uint32_t index : to_stat) {
+    ListedEntry& entry = listing.entries[index];
+    any_unseen = any_unseen || entry.unseen;
+    if (entry.found_directory) {
+      entry.attrib = DirectoryAttributes(fd, listing.names.data() + entry.name, mounts, is_ancestor, listing, entry);
+    }
+  }
+  if (any_unseen) std::erase_if(listing.entries, [](const ListedEntry& entry) { return entry.unseen; });
+}
+
+bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                 std::vector<char>& buffer) {
+  std::vector<std::uint32_t> to_stat;
+  if (!ListEntries(fd, mounts, is_ancestor, listing, buffer, to_stat)) return false;
+  StatEntries(fd, listing, to_stat.data(), to_stat.data() + to_stat.size());
+  FinishEntries(fd, mounts, is_ancestor, listing, to_stat);
+  return true;
 }
 
 int OpenSubdirectory(int parent_fd, const char* name) {

@@ -23,6 +23,18 @@ using IsOwnAncestor = std::function<bool(std::uint64_t dev, std::uint64_t ino)>;
 bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
                  std::vector<char>& buffer);
 
+// The same in three steps, so that the statx calls of a large directory can
+// be shared out: ListEntries reads the names and classifies directories,
+// putting the index of every other entry into `to_stat`; StatEntries fills
+// the entries of a range of `to_stat` (disjoint ranges may run on several
+// threads at once); FinishEntries classifies what statx showed to be a
+// directory and drops what vanished.
+bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                 std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat);
+void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std::uint32_t* end);
+void FinishEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                   const std::vector<std::uint32_t>& to_stat);
+
 // Opens the entry `name` of the directory `parent_fd` as a directory,
 // without following a link and without blocking on a device or FIFO that
 // took its place. Returns the descriptor or -1.

@@ -65,10 +65,13 @@ HostPlatform::HostPlatform() : mounts_(MountTable::FromHost()) {
     Identify(root, &root_dev_, &root_ino_);
     close(root);
   }
+  ReadAhead::Reader reader;
+  reader.list = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
+                       ReadAhead::Indexes& to_stat) { return ListDirectory(fd, dir, ancestors, buffer, to_stat); };
+  reader.finish = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors,
+                         const ReadAhead::Indexes& to_stat) { FinishDirectory(fd, dir, ancestors, to_stat); };
   read_ahead_ = std::make_unique<ReadAhead>(
-      [this](int fd, Directory& dir, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ancestors,
-             std::vector<char>& buffer) { return ReadDirectory(fd, dir, ancestors, buffer); },
-      WillEnter, [this](std::uint64_t dev, std::uint64_t ino) { return mounts_.HasMountsIn(dev, ino); });
+      std::move(reader), WillEnter, [this](std::uint64_t dev, std::uint64_t ino) { return mounts_.HasMountsIn(dev, ino); });
 }
 
 HostPlatform::~HostPlatform() {
@@ -155,23 +158,33 @@ bool HostPlatform::ReadNamed(int fd, Listing& listing) {
   return read;
 }
 
-// Runs on the scan's thread or on a worker's.
-bool HostPlatform::ReadDirectory(int fd, Directory& dir,
-                                 const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ancestors,
-                                 std::vector<char>& buffer) {
-  Listing& listing = dir.listing;
-  listing.dev = dir.dev;
-  listing.ino = dir.ino;
-  listing.is_host_root = listing.dev == root_dev_ && listing.ino == root_ino_;
-  const auto is_ancestor = [&ancestors](std::uint64_t dev, std::uint64_t ino) {
+namespace {
+
+IsOwnAncestor AncestorTest(const ReadAhead::Identities& ancestors) {
+  return [&ancestors](std::uint64_t dev, std::uint64_t ino) {
     for (const auto& identity : ancestors) {
       if (identity.first == dev && identity.second == ino) return true;
     }
     return false;
   };
-  if (!ReadListing(fd, mounts_, is_ancestor, listing, buffer)) return false;
-  NameEntries(listing);
-  return true;
+}
+
+}  // namespace
+
+// Both steps run on the scan's thread or on a worker's.
+bool HostPlatform::ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
+                                 std::vector<char>& buffer, ReadAhead::Indexes& to_stat) {
+  Listing& listing = dir.listing;
+  listing.dev = dir.dev;
+  listing.ino = dir.ino;
+  listing.is_host_root = listing.dev == root_dev_ && listing.ino == root_ino_;
+  return ListEntries(fd, mounts_, AncestorTest(ancestors), listing, buffer, to_stat);
+}
+
+void HostPlatform::FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
+                                   const ReadAhead::Indexes& to_stat) {
+  FinishEntries(fd, mounts_, AncestorTest(ancestors), dir.listing, to_stat);
+  NameEntries(dir.listing);
 }
 
 // A file with several links counts once per run, at the first link the scan

@@ -62,8 +62,9 @@ class HostPlatform : public Platform {
   Directory* OpenTyped(const std::string& dir);
   int ResolveTyped(std::string_view dir);
   int OpenTypedComponent(int dir_fd, const std::string& component);
-  bool ReadDirectory(int fd, Directory& dir, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ancestors,
-                     std::vector<char>& buffer);
+  bool ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
+                     ReadAhead::Indexes& to_stat);
+  void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, const ReadAhead::Indexes& to_stat);
   void Settle(Search* search);
   int NextEntry(Search* search, ffblk* rec);
   void Release(Search* search);

@@ -21,6 +21,8 @@ struct ListedEntry {
   std::uint8_t shown_length = 0;
   std::uint8_t attrib = 0;
   bool shared_inode = false;   // a regular file with more than one link
+  bool unseen = false;         // vanished before its statx, or never stat'ed
+  bool found_directory = false;  // its type came to light only through statx
 };
 
 struct Listing {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/dir_reader.h"
 
@@ -17,6 +18,12 @@ namespace {
 // worker busy, small enough to cost a few megabytes.
 constexpr std::size_t kEntryBudget = std::size_t{64} * 1024;
 constexpr unsigned kMaxWorkers = 64;
+
+// A directory with more entries to stat than this shares them out among
+// idle workers in chunks, so that the scan does not wait on one thread
+// working through a directory of thousands of files.
+constexpr std::size_t kShareAbove = 256;
+constexpr std::size_t kChunk = 64;
 
 unsigned WorkerCount() {
   cpu_set_t cpus;
@@ -33,6 +40,21 @@ std::size_t DescriptorLimit() {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+}  // namespace
+
+struct ReadAhead::StatJob {
+  int fd;
+  Listing* listing;
+  const std::uint32_t* indexes;
+  std::size_t count;
+  std::size_t chunks;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> finished{0};
+  int helpers = 0;  // guarded by the lock
+};
+
+namespace {
+
 bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;
@@ -42,11 +64,6 @@ bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
 }
 
 }  // namespace
-
-bool ScanOrder::operator()(const Directory* a, const Directory* b) const {
-  if (a->key != b->key) return a->key < b->key;
-  return a < b;
-}
 
 ReadAhead::ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts)
     : reader_(std::move(reader)), will_enter_(std::move(will_enter)), has_mounts_(std::move(has_mounts)) {
@@ -67,7 +84,10 @@ ReadAhead::~ReadAhead() {
   work_ready_.notify_all();
   for (std::thread& worker : workers_) worker.join();
   while (!taken_.empty()) Release(taken_.back());
-  for (Directory* dir : queue_) delete dir;
+  for (Directory* dir : queue_) {
+    dir->in_queue = false;
+    if (dir->dead) delete dir;
+  }
 }
 
 Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
@@ -75,119 +95,195 @@ Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
   dir->dev = dev;
   dir->ino = ino;
   dir->state = Directory::State::kTaken;
-  dir->fd = fd;
-  std::unique_lock<std::mutex> hold(lock_);
-  ++open_descriptors_;
+  std::vector<Directory*> children;
+  dir->readable = ReadOpen(fd, dir, {}, scan_buffer_);
+  MakeChildren(dir, children);
+  std::lock_guard<std::mutex> hold(lock_);
   taken_.push_back(dir);
-  hold.unlock();
-  dir->readable = reader_(fd, *dir, {}, scan_buffer_);
-  hold.lock();
-  Publish(dir);
+  Publish(dir, fd, children);
   return dir;
 }
 
 Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
   std::unique_lock<std::mutex> hold(lock_);
+  // Directories read ahead that the scan passed by are of no more use.
   while (parent->next_child < parent->children.size() &&
          parent->children[parent->next_child]->entry_index < entry_index) {
-    ++parent->next_child;
+    ForgetChild(parent->children[parent->next_child]);
+    parent->children[parent->next_child++] = nullptr;
   }
-  Directory* dir = nullptr;
-  if (parent->next_child < parent->children.size() &&
-      parent->children[parent->next_child]->entry_index == entry_index) {
-    dir = parent->children[parent->next_child++];
+  if (parent->next_child == parent->children.size() ||
+      parent->children[parent->next_child]->entry_index != entry_index) {
+    return nullptr;
   }
-  if (dir == nullptr) return nullptr;
+  // From now on the scan owns it; Release removes it from its parent.
+  Directory* dir = parent->children[parent->next_child++];
   if (dir->state == Directory::State::kQueued) {
-    queue_.erase(dir);
     dir->state = Directory::State::kReading;
+    const int parent_fd = Reopen(parent);
+    const auto ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
     hold.unlock();
-    const int parent_fd = DescriptorOf(parent);
-    Fill(dir, parent_fd, scan_buffer_);
+    std::vector<Directory*> children;
+    const int fd = Read(dir, parent_fd, ancestors, scan_buffer_, children);
     hold.lock();
-    Publish(dir);
+    ChildOpened(parent);
+    Publish(dir, fd, children);
   }
+  awaited_ = dir;
   read_done_.wait(hold, [dir] { return dir->state == Directory::State::kRead; });
+  awaited_ = nullptr;
   buffered_entries_ -= dir->listing.entries.size();
   dir->state = Directory::State::kTaken;
   taken_.push_back(dir);
   if (dir->fd >= 0) LimitScanDescriptors();
-  WakeWorkers(1);
+  // Workers that filled the budget rest until the scan has used half of it,
+  // so that it is not slowed by waking one of them for every directory.
+  if (paused_ && buffered_entries_ <= kEntryBudget / 2) {
+    paused_ = false;
+    WakeWorkers(workers_.size());
+  }
   return dir;
 }
 
-// Reads `dir` through its parent's descriptor. Called without the lock; the
-// parent's descriptor stays open meanwhile (the child counts as unopened,
-// and a worker pins the parent).
-bool ReadAhead::Fill(Directory* dir, int parent_fd, std::vector<char>& buffer) {
+// Opens and reads `dir` through its parent's descriptor, and makes the
+// directories below it that the scan will enter. Called without the lock;
+// the parent's descriptor stays open meanwhile (the child counts as
+// unopened, and a worker pins the parent). Returns the directory's
+// descriptor, or -1.
+int ReadAhead::Read(Directory* dir, int parent_fd, const Identities& ancestors, std::vector<char>& buffer,
+                    std::vector<Directory*>& children) {
   const int fd = parent_fd >= 0 ? OpenSubdirectory(parent_fd, dir->host_name.c_str()) : -1;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ancestors;
-  if (fd >= 0 && has_mounts_(dir->dev, dir->ino)) {
-    std::lock_guard<std::mutex> hold(lock_);
-    ancestors = AncestorsOf(dir);
+  dir->readable = fd >= 0 && ReadOpen(fd, dir, ancestors, buffer);
+  MakeChildren(dir, children);
+  return fd;
+}
+
+bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, std::vector<char>& buffer) {
+  Indexes to_stat;
+  if (!reader_.list(fd, *dir, ancestors, buffer, to_stat)) return false;
+  StatShared(fd, dir->listing, to_stat);
+  reader_.finish(fd, *dir, ancestors, to_stat);
+  return true;
+}
+
+void ReadAhead::StatShared(int fd, Listing& listing, const Indexes& to_stat) {
+  if (to_stat.size() <= kShareAbove || workers_.empty()) {
+    StatEntries(fd, listing, to_stat.data(), to_stat.data() + to_stat.size());
+    return;
   }
-  dir->readable = fd >= 0 && reader_(fd, *dir, ancestors, buffer);
-  std::lock_guard<std::mutex> hold(lock_);
+  StatJob job{fd, &listing, to_stat.data(), to_stat.size(), (to_stat.size() + kChunk - 1) / kChunk};
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    jobs_.push_back(&job);
+  }
+  work_ready_.notify_all();
+  RunChunks(job);
+  std::unique_lock<std::mutex> hold(lock_);
+  job_done_.wait(hold, [&job] { return job.finished.load() == job.chunks && job.helpers == 0; });
+  jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+}
+
+void ReadAhead::RunChunks(StatJob& job) {
+  for (;;) {
+    const std::size_t chunk = job.next.fetch_add(1);
+    if (chunk >= job.chunks) return;
+    const std::uint32_t* begin = job.indexes + chunk * kChunk;
+    const std::uint32_t* end = job.indexes + std::min(job.count, (chunk + 1) * kChunk);
+    StatEntries(job.fd, *job.listing, begin, end);
+    job.finished.fetch_add(1);
+  }
+}
+
+// Under the lock: a large directory with chunks nobody has taken yet.
+ReadAhead::StatJob* ReadAhead::JobToHelp() {
+  for (StatJob* job : jobs_) {
+    if (job->next.load() < job->chunks) return job;
+  }
+  return nullptr;
+}
+
+void ReadAhead::MakeChildren(const Directory* dir, std::vector<Directory*>& children) const {
+  children.clear();
+  if (!dir->readable) return;
+  const Listing& listing = dir->listing;
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    const ListedEntry& entry = listing.entries[i];
+    if (!will_enter_(listing, entry)) continue;
+    auto* child = new Directory;
+    child->host_name = listing.HostName(entry);
+    child->entry_index = i;
+    child->dev = entry.dev;
+    child->ino = entry.ino;
+    children.push_back(child);
+  }
+}
+
+// Under the lock: `dir` has been read; its subdirectories go on the stack of
+// work, the first on top, so that workers follow the scan's own order.
+void ReadAhead::Publish(Directory* dir, int fd, std::vector<Directory*>& children) {
   if (fd >= 0) {
     dir->fd = fd;
     ++open_descriptors_;
   }
-  ChildOpened(dir->parent);
-  return dir->readable;
-}
-
-// Under the lock: `dir` has been read; queue the subdirectories the scan will
-// enter, and let the scan have it.
-void ReadAhead::Publish(Directory* dir) {
-  const Listing& listing = dir->listing;
-  if (dir->readable) {
-    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-      const ListedEntry& entry = listing.entries[i];
-      if (!will_enter_(listing, entry)) continue;
-      auto* child = new Directory;
-      child->parent = dir;
-      child->host_name = listing.HostName(entry);
-      child->entry_index = i;
-      child->key = dir->key;
-      child->key.push_back(static_cast<std::uint32_t>(i));
-      child->dev = entry.dev;
-      child->ino = entry.ino;
-      child->reader_only = dir->fd < 0;
-      dir->children.push_back(child);
-      if (!child->reader_only) queue_.insert(child);
-    }
+  dir->children.swap(children);
+  for (auto it = dir->children.rbegin(); it != dir->children.rend(); ++it) {
+    Directory* child = *it;
+    child->parent = dir;
+    child->reader_only = dir->fd < 0 || workers_.empty();
+    if (child->reader_only) continue;
+    child->in_queue = true;
+    queue_.push_back(child);
   }
   dir->unopened = dir->children.size();
   const bool taken = dir->state == Directory::State::kTaken;
   if (!taken) {
     dir->state = Directory::State::kRead;
-    buffered_entries_ += listing.entries.size();
+    buffered_entries_ += dir->listing.entries.size();
   }
   // A directory with nothing left to open needs no descriptor, unless it is
   // the scan's, which keeps its own as the way back to its parent.
   if (dir->unopened == 0 && !taken) CloseDescriptor(dir);
   WakeWorkers(dir->children.size());
-  read_done_.notify_all();
+  if (awaited_ == dir) read_done_.notify_one();
 }
 
 void ReadAhead::Work() {
   std::vector<char> buffer;
+  std::vector<Directory*> children;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     Directory* dir = nullptr;
-    work_ready_.wait(hold, [&] { return stopping_ || (dir = PickWork()) != nullptr; });
+    StatJob* job = nullptr;
+    work_ready_.wait(hold, [&] {
+      return stopping_ || (job = JobToHelp()) != nullptr || (dir = PickWork()) != nullptr;
+    });
     if (stopping_) return;
+    if (job != nullptr) {
+      ++job->helpers;
+      hold.unlock();
+      RunChunks(*job);
+      hold.lock();
+      --job->helpers;
+      job_done_.notify_all();
+      continue;
+    }
     Directory* parent = dir->parent;
     ++parent->pins;
     const int parent_fd = parent->fd;
+    const auto ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
     hold.unlock();
-    Fill(dir, parent_fd, buffer);
+    const int fd = Read(dir, parent_fd, ancestors, buffer, children);
     hold.lock();
-    if (--parent->pins == 0 && parent->released) Forget(parent);
+    --parent->pins;
+    ChildOpened(parent);
+    if (parent->released && parent->pins == 0) Forget(parent);
     if (dir->cancelled) {
+      for (Directory* child : children) delete child;
+      children.clear();
+      if (fd >= 0) close(fd);
       Forget(dir);
     } else {
-      Publish(dir);
+      Publish(dir, fd, children);
     }
   }
 }
@@ -195,10 +291,17 @@ void ReadAhead::Work() {
 // Under the lock: the directory the scan will ask for soonest, if the
 // budgets allow reading it now.
 Directory* ReadAhead::PickWork() {
-  if (buffered_entries_ >= kEntryBudget || open_descriptors_ >= worker_descriptors_) return nullptr;
+  if (buffered_entries_ >= kEntryBudget) paused_ = true;
+  if (paused_ || open_descriptors_ >= worker_descriptors_) return nullptr;
   while (!queue_.empty()) {
-    Directory* dir = *queue_.begin();
-    queue_.erase(queue_.begin());
+    Directory* dir = queue_.back();
+    queue_.pop_back();
+    dir->in_queue = false;
+    if (dir->dead) {
+      delete dir;
+      continue;
+    }
+    if (dir->state != Directory::State::kQueued) continue;  // the scan took it
     if (dir->parent->fd < 0) {
       dir->reader_only = true;  // the scan will reopen the parent itself
       continue;
@@ -215,6 +318,10 @@ void ReadAhead::Release(Directory* dir) {
   taken_.erase(std::find(taken_.rbegin(), taken_.rend(), dir).base() - 1);
   evict_from_ = std::min(evict_from_, taken_.size());
   Directory* parent = dir->parent;
+  // It is the child the scan took last from its parent.
+  if (parent != nullptr && parent->next_child > 0 && parent->children[parent->next_child - 1] == dir) {
+    parent->children[parent->next_child - 1] = nullptr;
+  }
   // Coming back up through directories that gave up their descriptors: ".."
   // from here is the cheapest way back.
   if (parent != nullptr && parent->fd < 0 && dir->fd >= 0 && parent->unopened > 0) {
@@ -236,6 +343,7 @@ void ReadAhead::Release(Directory* dir) {
 // Under the lock: one waiting worker per piece of new work is enough; waking
 // them all for a single directory costs more than it reads.
 void ReadAhead::WakeWorkers(std::size_t pieces) {
+  if (queue_.empty()) return;
   if (pieces >= workers_.size()) {
     work_ready_.notify_all();
     return;
@@ -248,17 +356,7 @@ void ReadAhead::WakeWorkers(std::size_t pieces) {
 // uses, goes when that worker is done with it.
 void ReadAhead::Forget(Directory* dir) {
   for (Directory* child : dir->children) {
-    if (child->state == Directory::State::kTaken) continue;  // released on its own
-    if (child->state == Directory::State::kQueued) {
-      queue_.erase(child);
-      Forget(child);
-    } else if (child->state == Directory::State::kReading) {
-      child->cancelled = true;
-      child->parent = nullptr;
-    } else {
-      buffered_entries_ -= child->listing.entries.size();
-      Forget(child);
-    }
+    if (child != nullptr) ForgetChild(child);
   }
   dir->children.clear();
   if (dir->pins > 0) {
@@ -266,7 +364,25 @@ void ReadAhead::Forget(Directory* dir) {
     return;
   }
   CloseDescriptor(dir);
+  if (dir->in_queue) {
+    dir->dead = true;
+    dir->listing = Listing();
+    return;
+  }
   delete dir;
+}
+
+// Under the lock: a child that the scan has not taken.
+void ReadAhead::ForgetChild(Directory* child) {
+  if (child->state == Directory::State::kQueued) {
+    Forget(child);
+  } else if (child->state == Directory::State::kReading) {
+    child->cancelled = true;
+    child->parent = nullptr;
+  } else {
+    buffered_entries_ -= child->listing.entries.size();
+    Forget(child);
+  }
 }
 
 void ReadAhead::CloseDescriptor(Directory* dir) {
@@ -302,8 +418,8 @@ void ReadAhead::LimitScanDescriptors() {
   }
 }
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> ReadAhead::AncestorsOf(const Directory* dir) const {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> identities;
+ReadAhead::Identities ReadAhead::AncestorsOf(const Directory* dir) const {
+  Identities identities;
   for (const Directory* up = dir; up != nullptr; up = up->parent) identities.emplace_back(up->dev, up->ino);
   return identities;
 }

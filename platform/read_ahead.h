@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,19 +23,11 @@
 
 namespace dirgauge {
 
-struct Directory;
-
-// Orders directories as a depth-first scan meets them.
-struct ScanOrder {
-  bool operator()(const Directory* a, const Directory* b) const;
-};
-
 struct Directory {
   // Fixed once the directory exists.
   Directory* parent = nullptr;     // null for a base directory
   std::string host_name;           // its name in the parent
   std::size_t entry_index = 0;     // its entry in the parent's listing
-  std::vector<std::uint32_t> key;  // entry indexes from the base: the scan order
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
 
@@ -45,6 +36,8 @@ struct Directory {
   bool reader_only = false;  // its parent's descriptor is gone: only the scan may read it
   bool cancelled = false;    // the scan passed it by while a worker was reading it
   bool released = false;     // the scan let go of it while a worker still used its descriptor
+  bool in_queue = false;     // still on the stack of work (perhaps taken by the scan meanwhile)
+  bool dead = false;         // forgotten, to be freed when it leaves the stack
   int pins = 0;              // workers opening a child through `fd`
   int fd = -1;
   std::size_t unopened = 0;  // subdirectories not opened yet
@@ -56,11 +49,19 @@ struct Directory {
 
 class ReadAhead {
  public:
-  // Reads the open directory `fd` into `dir.listing`, naming its entries;
-  // `ancestors` holds the identities of the directories above it when it
-  // has mount points in it. Called on any thread, without the lock.
-  using Reader = std::function<bool(int fd, Directory& dir, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ancestors,
-                                    std::vector<char>& buffer)>;
+  // `ancestors` holds the identities of the directories above the one being
+  // read when it has mount points in it. Called on any thread, without the
+  // lock.
+  using Identities = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  using Indexes = std::vector<std::uint32_t>;
+
+  // Reads a directory in the steps of ListEntries (list: false when the
+  // directory cannot be read) and FinishEntries (finish: also names the
+  // entries); the statx calls between them are shared out by the read-ahead.
+  struct Reader {
+    std::function<bool(int fd, Directory& dir, const Identities& ancestors, std::vector<char>& buffer, Indexes& to_stat)> list;
+    std::function<void(int fd, Directory& dir, const Identities& ancestors, const Indexes& to_stat)> finish;
+  };
 
   // Whether the scan will enter the entry (as its rule for subdirectories says).
   using WillEnter = std::function<bool(const Listing& listing, const ListedEntry& entry)>;
@@ -93,13 +94,21 @@ class ReadAhead {
  private:
   void Work();
   Directory* PickWork();
-  bool Fill(Directory* dir, int parent_fd, std::vector<char>& buffer);
-  void Publish(Directory* dir);
+  int Read(Directory* dir, int parent_fd, const Identities& ancestors, std::vector<char>& buffer,
+           std::vector<Directory*>& children);
+  bool ReadOpen(int fd, Directory* dir, const Identities& ancestors, std::vector<char>& buffer);
+  struct StatJob;
+  void StatShared(int fd, Listing& listing, const Indexes& to_stat);
+  StatJob* JobToHelp();
+  static void RunChunks(StatJob& job);
+  void MakeChildren(const Directory* dir, std::vector<Directory*>& children) const;
+  void Publish(Directory* dir, int fd, std::vector<Directory*>& children);
   void Forget(Directory* dir);
+  void ForgetChild(Directory* child);
   void CloseDescriptor(Directory* dir);
   void ChildOpened(Directory* parent);
   void LimitScanDescriptors();
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> AncestorsOf(const Directory* dir) const;
+  Identities AncestorsOf(const Directory* dir) const;
   int Reopen(Directory* dir);
   void RescanFrom(const Directory* dir);
   void WakeWorkers(std::size_t pieces);
@@ -114,7 +123,11 @@ class ReadAhead {
   std::condition_variable work_ready_;
   std::condition_variable read_done_;
   bool stopping_ = false;
-  std::set<Directory*, ScanOrder> queue_;
+  bool paused_ = false;  // the budget was full; workers rest until half is used
+  std::vector<Directory*> queue_;  // work, the scan's next directory last
+  std::vector<StatJob*> jobs_;     // large directories whose statx calls are shared out
+  std::condition_variable job_done_;
+  Directory* awaited_ = nullptr;   // the directory the scan waits for
   std::size_t buffered_entries_ = 0;
   std::size_t open_descriptors_ = 0;
   std::vector<Directory*> taken_;  // the scan's directories, outermost first
