@@ -1,0 +1,34 @@
+#!/bin/sh
+# Entry point of `make bench`: makes sure the peer tools are installed, then
+# hands over to bench.py, which does the measuring and the report.
+#
+#   DIRGAUGE=build/release/dirgauge/dirgauge bench/run.sh
+#   COLD=1 MILLION=1 RUNS=20 bench/run.sh
+#
+# See bench/README.md for what the figures mean.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Installs are guarded so that a machine that already has everything pays
+# nothing, and apt-get update only runs when something is really missing.
+missing=""
+command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+command -v cc >/dev/null 2>&1 || missing="$missing gcc"
+command -v hyperfine >/dev/null 2>&1 || missing="$missing hyperfine"
+command -v gdu >/dev/null 2>&1 || missing="$missing gdu"
+command -v ncdu >/dev/null 2>&1 || missing="$missing ncdu"
+[ -x /usr/bin/time ] || missing="$missing time"
+
+if [ -n "$missing" ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "bench: missing tools:$missing" >&2
+        echo "bench: install them with: sudo apt-get install$missing" >&2
+        exit 1
+    fi
+    echo "bench: installing$missing" >&2
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+exec python3 "$here/bench.py" "$@"
