@@ -16,7 +16,7 @@ namespace dirgauge {
 
 namespace {
 
-constexpr std::size_t kDirectoryBuffer = std::size_t{256} * 1024;
+constexpr std::size_t kDirectoryBuffer = std::size_t{64} * 1024;
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_NLINK | STATX_INO;
 
 struct KernelDirent {

@@ -85,26 +85,79 @@ ReadAhead::~ReadAhead() {
   for (std::thread& worker : workers_) worker.join();
   while (!taken_.empty()) Release(taken_.back());
   for (Directory* dir : queue_) {
-    dir->in_queue = false;
     if (dir->dead) delete dir;
   }
+  for (Directory* dir : released_) delete dir;
+  for (Directory* dir : spare_) delete dir;
+}
+
+// Under the lock. Directories are made by workers and freed by the scan;
+// recycling them keeps the two from meeting in the allocator for every
+// directory, and keeps the storage of their listings for the next ones.
+Directory* ReadAhead::NewDirectory() {
+  if (spare_.empty()) return new Directory;
+  Directory* dir = spare_.back();
+  spare_.pop_back();
+  return dir;
+}
+
+void ReadAhead::Recycle(Directory* dir) {
+  constexpr std::size_t kMaxSpare = 512;
+  constexpr std::size_t kMaxKeptEntries = 64;
+  if (spare_.size() >= kMaxSpare || dir->listing.entries.capacity() > kMaxKeptEntries) {
+    delete dir;
+    return;
+  }
+  dir->Reset();
+  spare_.push_back(dir);
+}
+
+void Directory::Reset() {
+  parent = nullptr;
+  host_name.clear();
+  entry_index = 0;
+  dev = 0;
+  ino = 0;
+  state.store(State::kQueued);
+  reader_only = cancelled = released = dead = false;
+  in_queue.store(false);
+  pins.store(0);
+  fd.store(-1);
+  unopened = 0;
+  readable = false;
+  listing.entries.clear();
+  listing.names.clear();
+  listing.dev = listing.ino = 0;
+  listing.is_host_root = false;
+  children.clear();
+  next_child = 0;
 }
 
 Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
-  auto* dir = new Directory;
+  std::unique_lock<std::mutex> hold(lock_);
+  Directory* dir = NewDirectory();
+  hold.unlock();
   dir->dev = dev;
   dir->ino = ino;
   dir->state = Directory::State::kTaken;
-  std::vector<Directory*> children;
-  dir->readable = ReadOpen(fd, dir, {}, scan_buffer_);
-  MakeChildren(dir, children);
-  std::lock_guard<std::mutex> hold(lock_);
+  dir->readable = ReadOpen(fd, dir, {}, scan_buffer_, scan_to_stat_);
+  FindChildren(dir, scan_children_);
+  hold.lock();
   taken_.push_back(dir);
-  Publish(dir, fd, children);
+  Publish(dir, fd, scan_children_);
   return dir;
 }
 
 Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
+  // The common case needs no lock: only the scan changes a child list once
+  // it is published, and a directory read ahead is complete.
+  if (parent->next_child < parent->children.size()) {
+    Directory* dir = parent->children[parent->next_child];
+    if (dir->entry_index == entry_index && dir->state.load() == Directory::State::kRead) {
+      ++parent->next_child;
+      return Took(dir);
+    }
+  }
   std::unique_lock<std::mutex> hold(lock_);
   // Directories read ahead that the scan passed by are of no more use.
   while (parent->next_child < parent->children.size() &&
@@ -123,22 +176,31 @@ Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
     const int parent_fd = Reopen(parent);
     const auto ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
     hold.unlock();
-    std::vector<Directory*> children;
-    const int fd = Read(dir, parent_fd, ancestors, scan_buffer_, children);
+    const int fd = Read(dir, parent_fd, ancestors, scan_buffer_, scan_to_stat_, scan_children_);
     hold.lock();
     ChildOpened(parent);
-    Publish(dir, fd, children);
+    Publish(dir, fd, scan_children_);
   }
   awaited_ = dir;
   read_done_.wait(hold, [dir] { return dir->state == Directory::State::kRead; });
   awaited_ = nullptr;
+  hold.unlock();
+  return Took(dir);
+}
+
+// The scan takes `dir`, which is read.
+Directory* ReadAhead::Took(Directory* dir) {
   buffered_entries_ -= dir->listing.entries.size();
   dir->state = Directory::State::kTaken;
   taken_.push_back(dir);
-  if (dir->fd >= 0) LimitScanDescriptors();
+  if (taken_.size() > scan_descriptors_ + 1) {
+    std::lock_guard<std::mutex> hold(lock_);
+    LimitScanDescriptors();
+  }
   // Workers that filled the budget rest until the scan has used half of it,
   // so that it is not slowed by waking one of them for every directory.
   if (paused_ && buffered_entries_ <= kEntryBudget / 2) {
+    std::lock_guard<std::mutex> hold(lock_);
     paused_ = false;
     WakeWorkers(workers_.size());
   }
@@ -151,15 +213,15 @@ Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
 // unopened, and a worker pins the parent). Returns the directory's
 // descriptor, or -1.
 int ReadAhead::Read(Directory* dir, int parent_fd, const Identities& ancestors, std::vector<char>& buffer,
-                    std::vector<Directory*>& children) {
+                    Indexes& to_stat, Indexes& children) {
   const int fd = parent_fd >= 0 ? OpenSubdirectory(parent_fd, dir->host_name.c_str()) : -1;
-  dir->readable = fd >= 0 && ReadOpen(fd, dir, ancestors, buffer);
-  MakeChildren(dir, children);
+  dir->readable = fd >= 0 && ReadOpen(fd, dir, ancestors, buffer, to_stat);
+  FindChildren(dir, children);
   return fd;
 }
 
-bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, std::vector<char>& buffer) {
-  Indexes to_stat;
+bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, std::vector<char>& buffer,
+                         Indexes& to_stat) {
   if (!reader_.list(fd, *dir, ancestors, buffer, to_stat)) return false;
   StatShared(fd, dir->listing, to_stat);
   reader_.finish(fd, *dir, ancestors, to_stat);
@@ -202,30 +264,32 @@ ReadAhead::StatJob* ReadAhead::JobToHelp() {
   return nullptr;
 }
 
-void ReadAhead::MakeChildren(const Directory* dir, std::vector<Directory*>& children) const {
+// The entries of `dir` that the scan will enter.
+void ReadAhead::FindChildren(const Directory* dir, Indexes& children) const {
   children.clear();
   if (!dir->readable) return;
   const Listing& listing = dir->listing;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-    const ListedEntry& entry = listing.entries[i];
-    if (!will_enter_(listing, entry)) continue;
-    auto* child = new Directory;
-    child->host_name = listing.HostName(entry);
-    child->entry_index = i;
-    child->dev = entry.dev;
-    child->ino = entry.ino;
-    children.push_back(child);
+    if (will_enter_(listing, listing.entries[i])) children.push_back(static_cast<std::uint32_t>(i));
   }
 }
 
 // Under the lock: `dir` has been read; its subdirectories go on the stack of
 // work, the first on top, so that workers follow the scan's own order.
-void ReadAhead::Publish(Directory* dir, int fd, std::vector<Directory*>& children) {
+void ReadAhead::Publish(Directory* dir, int fd, const Indexes& child_entries) {
   if (fd >= 0) {
     dir->fd = fd;
     ++open_descriptors_;
   }
-  dir->children.swap(children);
+  for (std::uint32_t index : child_entries) {
+    const ListedEntry& entry = dir->listing.entries[index];
+    Directory* child = NewDirectory();
+    child->host_name = dir->listing.HostName(entry);
+    child->entry_index = index;
+    child->dev = entry.dev;
+    child->ino = entry.ino;
+    dir->children.push_back(child);
+  }
   for (auto it = dir->children.rbegin(); it != dir->children.rend(); ++it) {
     Directory* child = *it;
     child->parent = dir;
@@ -249,7 +313,8 @@ void ReadAhead::Publish(Directory* dir, int fd, std::vector<Directory*>& childre
 
 void ReadAhead::Work() {
   std::vector<char> buffer;
-  std::vector<Directory*> children;
+  Indexes to_stat;
+  Indexes children;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     Directory* dir = nullptr;
@@ -272,14 +337,12 @@ void ReadAhead::Work() {
     const int parent_fd = parent->fd;
     const auto ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
     hold.unlock();
-    const int fd = Read(dir, parent_fd, ancestors, buffer, children);
+    const int fd = Read(dir, parent_fd, ancestors, buffer, to_stat, children);
     hold.lock();
     --parent->pins;
     ChildOpened(parent);
     if (parent->released && parent->pins == 0) Forget(parent);
     if (dir->cancelled) {
-      for (Directory* child : children) delete child;
-      children.clear();
       if (fd >= 0) close(fd);
       Forget(dir);
     } else {
@@ -298,7 +361,7 @@ Directory* ReadAhead::PickWork() {
     queue_.pop_back();
     dir->in_queue = false;
     if (dir->dead) {
-      delete dir;
+      Recycle(dir);
       continue;
     }
     if (dir->state != Directory::State::kQueued) continue;  // the scan took it
@@ -313,7 +376,6 @@ Directory* ReadAhead::PickWork() {
 }
 
 void ReadAhead::Release(Directory* dir) {
-  std::unique_lock<std::mutex> hold(lock_);
   // The scan lets go in the order opposite to taking.
   taken_.erase(std::find(taken_.rbegin(), taken_.rend(), dir).base() - 1);
   evict_from_ = std::min(evict_from_, taken_.size());
@@ -322,6 +384,8 @@ void ReadAhead::Release(Directory* dir) {
   if (parent != nullptr && parent->next_child > 0 && parent->children[parent->next_child - 1] == dir) {
     parent->children[parent->next_child - 1] = nullptr;
   }
+  if (ReleaseQuietly(dir)) return;
+  std::unique_lock<std::mutex> hold(lock_);
   // Coming back up through directories that gave up their descriptors: ".."
   // from here is the cheapest way back.
   if (parent != nullptr && parent->fd < 0 && dir->fd >= 0 && parent->unopened > 0) {
@@ -343,12 +407,31 @@ void ReadAhead::Release(Directory* dir) {
 // Under the lock: one waiting worker per piece of new work is enough; waking
 // them all for a single directory costs more than it reads.
 void ReadAhead::WakeWorkers(std::size_t pieces) {
-  if (queue_.empty()) return;
+  // A worker woken while the budget keeps it resting only costs the waker a
+  // system call and the lock a visitor.
+  if (queue_.empty() || paused_) return;
   if (pieces >= workers_.size()) {
     work_ready_.notify_all();
     return;
   }
   for (std::size_t i = 0; i < pieces; ++i) work_ready_.notify_one();
+}
+
+// Most directories the scan lets go of have no descriptor and no children
+// left, so no worker can reach them: they go back without the lock, in
+// batches.
+bool ReadAhead::ReleaseQuietly(Directory* dir) {
+  constexpr std::size_t kBatch = 256;
+  if (dir->fd >= 0 || dir->pins > 0 || dir->in_queue || dir->next_child < dir->children.size() ||
+      dir->parent == nullptr) {
+    return false;
+  }
+  released_.push_back(dir);
+  if (released_.size() < kBatch) return true;
+  std::lock_guard<std::mutex> hold(lock_);
+  for (Directory* done : released_) Recycle(done);
+  released_.clear();
+  return true;
 }
 
 // Under the lock: frees `dir` and whatever was read ahead below it. A
@@ -366,10 +449,9 @@ void ReadAhead::Forget(Directory* dir) {
   CloseDescriptor(dir);
   if (dir->in_queue) {
     dir->dead = true;
-    dir->listing = Listing();
     return;
   }
-  delete dir;
+  Recycle(dir);
 }
 
 // Under the lock: a child that the scan has not taken.

@@ -11,6 +11,7 @@
 // itself, through the same code.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -31,20 +32,26 @@ struct Directory {
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
 
-  // Guarded by the read-ahead lock until the scan takes the directory.
-  enum class State { kQueued, kReading, kRead, kTaken } state = State::kQueued;
+  // Guarded by the read-ahead lock, but for what the scan reads without it:
+  // a directory it finds read takes no lock, and neither does letting go of
+  // one that nobody else can still see.
+  enum class State { kQueued, kReading, kRead, kTaken };
+  std::atomic<State> state{State::kQueued};
   bool reader_only = false;  // its parent's descriptor is gone: only the scan may read it
   bool cancelled = false;    // the scan passed it by while a worker was reading it
   bool released = false;     // the scan let go of it while a worker still used its descriptor
-  bool in_queue = false;     // still on the stack of work (perhaps taken by the scan meanwhile)
+  std::atomic<bool> in_queue{false};  // still on the stack of work (perhaps taken by the scan meanwhile)
   bool dead = false;         // forgotten, to be freed when it leaves the stack
-  int pins = 0;              // workers opening a child through `fd`
-  int fd = -1;
+  std::atomic<int> pins{0};  // workers opening a child through `fd`
+  std::atomic<int> fd{-1};
   std::size_t unopened = 0;  // subdirectories not opened yet
   bool readable = false;
   Listing listing;
   std::vector<Directory*> children;  // directories the scan will enter, in listing order
   std::size_t next_child = 0;        // first child the scan has not asked for
+
+  // Back to a new directory's state, keeping the storage of its containers.
+  void Reset();
 };
 
 class ReadAhead {
@@ -94,15 +101,19 @@ class ReadAhead {
  private:
   void Work();
   Directory* PickWork();
-  int Read(Directory* dir, int parent_fd, const Identities& ancestors, std::vector<char>& buffer,
-           std::vector<Directory*>& children);
-  bool ReadOpen(int fd, Directory* dir, const Identities& ancestors, std::vector<char>& buffer);
+  int Read(Directory* dir, int parent_fd, const Identities& ancestors, std::vector<char>& buffer, Indexes& to_stat,
+           Indexes& children);
+  bool ReadOpen(int fd, Directory* dir, const Identities& ancestors, std::vector<char>& buffer, Indexes& to_stat);
+  void FindChildren(const Directory* dir, Indexes& children) const;
+  Directory* NewDirectory();
+  void Recycle(Directory* dir);
+  Directory* Took(Directory* dir);
+  bool ReleaseQuietly(Directory* dir);
   struct StatJob;
   void StatShared(int fd, Listing& listing, const Indexes& to_stat);
   StatJob* JobToHelp();
   static void RunChunks(StatJob& job);
-  void MakeChildren(const Directory* dir, std::vector<Directory*>& children) const;
-  void Publish(Directory* dir, int fd, std::vector<Directory*>& children);
+  void Publish(Directory* dir, int fd, const Indexes& child_entries);
   void Forget(Directory* dir);
   void ForgetChild(Directory* child);
   void CloseDescriptor(Directory* dir);
@@ -123,16 +134,20 @@ class ReadAhead {
   std::condition_variable work_ready_;
   std::condition_variable read_done_;
   bool stopping_ = false;
-  bool paused_ = false;  // the budget was full; workers rest until half is used
+  std::atomic<bool> paused_{false};  // the budget was full; workers rest until half is used
   std::vector<Directory*> queue_;  // work, the scan's next directory last
   std::vector<StatJob*> jobs_;     // large directories whose statx calls are shared out
   std::condition_variable job_done_;
   Directory* awaited_ = nullptr;   // the directory the scan waits for
-  std::size_t buffered_entries_ = 0;
+  std::atomic<std::size_t> buffered_entries_{0};
   std::size_t open_descriptors_ = 0;
   std::vector<Directory*> taken_;  // the scan's directories, outermost first
   std::size_t evict_from_ = 1;     // taken_ before it hold no descriptor (but the base)
+  std::vector<Directory*> spare_;   // recycled directories
+  std::vector<Directory*> released_;  // let go by the scan, not yet handed back to spare_
   std::vector<char> scan_buffer_;
+  Indexes scan_to_stat_;
+  Indexes scan_children_;
   std::vector<std::thread> workers_;
 };
 
