@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,16 @@ void Limit(int resource, long value) {
   Limit(RLIMIT_NOFILE, options.open_files_limit);
   Limit(RLIMIT_AS, options.address_space_limit);
   if (options.drop_privileges && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  if (options.one_cpu) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
+    int first = 0;
+    while (!CPU_ISSET(first, &cpus)) ++first;
+    CPU_ZERO(&cpus);
+    CPU_SET(first, &cpus);
+    if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

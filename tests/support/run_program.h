@@ -23,6 +23,7 @@ struct RunOptions {
   long open_files_limit = -1;      // RLIMIT_NOFILE
   long address_space_limit = -1;   // RLIMIT_AS in bytes
   bool drop_privileges = false;    // run as user and group 65534
+  bool one_cpu = false;            // bind to one CPU, where nothing is read ahead
 };
 
 // Runs `program` with `args` (argv[1]...) and waits for it.
