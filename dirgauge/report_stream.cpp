@@ -19,19 +19,15 @@ void ReportStream::Put(std::string_view text) {
     return;
   }
   while (!text.empty()) {
-    const std::size_t room = kBufferSize - used_;
-    const std::size_t piece = text.size() < room ? text.size() : room;
-    std::memcpy(buffer_ + used_, text.data(), piece);
-    used_ += piece;
-    text.remove_prefix(piece);
-    if (used_ == kBufferSize) Flush();
+    buffer_.Fill(text);
+    if (buffer_.Full()) Flush();
   }
 }
 
 void ReportStream::Flush() {
-  const std::size_t size = used_;
-  used_ = 0;
-  WriteOut(buffer_, size);
+  const std::size_t size = buffer_.Size();
+  buffer_.Clear();
+  WriteOut(buffer_.Data(), size);
 }
 
 // A short count is retried, so that a pipe or a slow device may take the

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "report/block_buffer.h"
 
 namespace dirgauge {
 
@@ -24,11 +25,8 @@ class ReportStream {
   void Put(std::string_view text);
   // The indentation of a deep tree is many single blanks.
   void PutChar(char c) {
-    if (unbuffered_ || used_ + 1 >= kBufferSize) {
-      Put({&c, 1});
-      return;
-    }
-    buffer_[used_++] = c;
+    if (unbuffered_ || !buffer_.Add(c)) Put({&c, 1});
+    if (buffer_.Full()) Flush();
   }
   void PutLineEnd() { Put("\r\n"); }
 
@@ -42,8 +40,7 @@ class ReportStream {
   Platform& host_;
   FailureHandler on_failure_;
   bool unbuffered_;
-  std::size_t used_ = 0;
-  char buffer_[kBufferSize] = {};
+  BlockBuffer<kBufferSize> buffer_;
 };
 
 }  // namespace dirgauge

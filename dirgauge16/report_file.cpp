@@ -35,22 +35,18 @@ void ReportFile::Close(CodePlace place) {
 // at its end stops the run anyway.
 void ReportFile::Put(std::string_view text) {
   while (!text.empty() && error_ == 0) {
-    const std::size_t room = kBufferSize - used_;
-    const std::size_t piece = text.size() < room ? text.size() : room;
-    std::memcpy(buffer_ + used_, text.data(), piece);
-    used_ += piece;
-    text.remove_prefix(piece);
-    if (used_ == kBufferSize) Flush();
+    buffer_.Fill(text);
+    if (buffer_.Full()) Flush();
   }
 }
 
 // One request per buffer, as DOS got it: a file that takes less is full, and
 // asking again would only write a torn block.
 void ReportFile::Flush() {
-  if (used_ == 0) return;
-  const std::size_t size = used_;
-  used_ = 0;
-  const WriteOutcome outcome = host_.Write(kStandardOutput, buffer_, size);
+  if (buffer_.Empty()) return;
+  const std::size_t size = buffer_.Size();
+  buffer_.Clear();
+  const WriteOutcome outcome = host_.Write(kStandardOutput, buffer_.Data(), size);
   if (outcome.error != 0) {
     error_ = outcome.error;
   } else if (outcome.written < size && !device_) {

@@ -19,6 +19,7 @@
 
 #include "dirgauge16/runtime_error.h"
 #include "platform/platform.h"
+#include "report/block_buffer.h"
 
 namespace dirgauge {
 
@@ -53,8 +54,7 @@ class ReportFile {
   Platform& host_;
   bool device_;
   int error_ = 0;
-  std::size_t used_ = 0;
-  char buffer_[kBufferSize] = {};
+  BlockBuffer<kBufferSize> buffer_;
 };
 
 }  // namespace dirgauge

@@ -33,6 +33,7 @@
 
 #include "dirgauge16/real48.h"
 #include "dirgauge16/runtime_error.h"
+#include "tests/support/reference_report.h"
 #include "tests/support/run_program.h"
 
 namespace dirgauge::testing {
@@ -80,17 +81,7 @@ class Scratch {
 
 // ---- What the program must write ----------------------------------------------
 
-std::string Header(const std::string& base) {
-  return "Dirgauge2 - Dirgauge for DOS \r\n"
-         "-- DOS edition, rebuilt by the dirgauge team ------------\r\n"
-         "\r\n"
-         " base directory " + base + "\r\n"
-         "\r\n"
-         "bytes       %rel   %abs    directory            \r\n"
-         "absolute\r\n" + std::string(57, '-') + "\r\n";
-}
-
-const std::string kRule = std::string(57, '-') + "\r\n";
+const std::string kRule = ReferenceRule16();
 
 // The capacity MS-DOS reports for the file system holding `path`: clusters
 // of the fewest 512-byte sectors (a power of two, at least one host block,
@@ -228,13 +219,13 @@ TEST(Dirgauge16Test, ReportsATreeByteForByteWithAnArgumentAndFromTheWorkingDirec
 
   const ProgramRun typed = RunProgram(Dirgauge16(), {tree}, {.cwd = tree});
   EXPECT_EQ(typed.status, 0);
-  EXPECT_EQ(typed.out, Header(tree) + expected.Of(tree, tree) + kRule);
+  EXPECT_EQ(typed.out, ReferenceHeader16(tree) + expected.Of(tree, tree) + kRule);
 
   if (!IsPlainPath(tree)) GTEST_SKIP() << tree << " has a component that is no plain 8.3 name";
   const std::string shown = AsDosWorkingDirectory(tree);
   const ProgramRun found = RunProgram(Dirgauge16(), {}, {.cwd = tree});
   EXPECT_EQ(found.status, 0);
-  EXPECT_EQ(found.out, Header(shown) + expected.Of(tree, shown) + kRule);
+  EXPECT_EQ(found.out, ReferenceHeader16(shown) + expected.Of(tree, shown) + kRule);
 }
 
 // ---- Stops during the scan --------------------------------------------------------
@@ -272,7 +263,7 @@ TEST(Dirgauge16Test, StopsDuringTheScanAfterTheFullBlocksOfTheHeader) {
       EXPECT_EQ(CountLines(written), 8 + c.directories + 1);
       continue;
     }
-    const std::string header = Header(tree);
+    const std::string header = ReferenceHeader16(tree);
     EXPECT_EQ(written, header.substr(0, header.size() / 128 * 128) + RunErrorMessage(c.status, c.place));
   }
 }
@@ -376,7 +367,7 @@ TEST(Dirgauge16Test, OnATerminalEveryStatementShowsAtOnce) {
 
   const TerminalRun stopped = RunOnTerminal({tree}, "/proc");
   EXPECT_EQ(stopped.status, 200);
-  EXPECT_EQ(stopped.out, Header(tree) + RunErrorMessage(200, place::kCapacityShare));
+  EXPECT_EQ(stopped.out, ReferenceHeader16(tree) + RunErrorMessage(200, place::kCapacityShare));
 }
 
 // True once `child` sits in a write of one 128-byte block to handle 1.

@@ -12,6 +12,7 @@
 #include "dirgauge16/report_file.h"
 #include "dirgauge16/runtime_error.h"
 #include "platform/memory_platform.h"
+#include "tests/support/reference_report.h"
 
 namespace dirgauge {
 namespace {
@@ -218,17 +219,8 @@ TEST(CommandTail, OnlyTheFirstArgumentOfTheDosTailCounts) {
 
 // ---- The driver --------------------------------------------------------------
 
-const std::string kRule = std::string(57, '-') + "\r\n";
+const std::string kRule = testing::ReferenceRule16();
 
-std::string Header(const std::string& base) {
-  return "Dirgauge2 - Dirgauge for DOS \r\n"
-         "-- DOS edition, rebuilt by the dirgauge team ------------\r\n"
-         "\r\n"
-         " base directory " + base + "\r\n"
-         "\r\n"
-         "bytes       %rel   %abs    directory            \r\n"
-         "absolute\r\n" + kRule;
-}
 
 // A drive of 1,024,000 bytes holding 40,960.
 const std::string kGolden =
@@ -394,7 +386,7 @@ TEST(Driver16, StopsDuringTheScanWhereDosStopped) {
       c.build(run);
       const Ending ending = run.Run({"C:\\"});
       EXPECT_EQ(ending.status, c.status);
-      const std::string header = Header("C:\\");
+      const std::string header = testing::ReferenceHeader16("C:\\");
       if (c.status == 0) {
         EXPECT_EQ(Lines(run.Out()).size(), 8 + c.lines + 1);
         EXPECT_EQ(run.Out().substr(run.Out().size() - kRule.size()), kRule);

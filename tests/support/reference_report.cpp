@@ -106,6 +106,18 @@ std::string ReferenceHeader32(const std::string& typed_base) {
 
 std::string ReferenceRule32() { return std::string(58, '-') + "\r\n"; }
 
+std::string ReferenceHeader16(const std::string& typed_base) {
+  return "Dirgauge2 - Dirgauge for DOS \r\n"
+         "-- DOS edition, rebuilt by the dirgauge team ------------\r\n"
+         "\r\n"
+         " base directory " + typed_base + "\r\n"
+         "\r\n"
+         "bytes       %rel   %abs    directory            \r\n"
+         "absolute\r\n" + ReferenceRule16();
+}
+
+std::string ReferenceRule16() { return std::string(57, '-') + "\r\n"; }
+
 std::int64_t CapacityOf(const std::string& path) {
   struct statvfs info {};
   if (statvfs(path.c_str(), &info) != 0) return 0;

@@ -17,6 +17,10 @@ std::string ReferenceLines32(const std::string& shown_base, const std::string& h
 std::string ReferenceHeader32(const std::string& typed_base);
 std::string ReferenceRule32();
 
+// The DOS edition's header for the base directory as typed, and its rule.
+std::string ReferenceHeader16(const std::string& typed_base);
+std::string ReferenceRule16();
+
 // Capacity of the file system holding `path`, as the program takes it.
 std::int64_t CapacityOf(const std::string& path);
 
