@@ -1,11 +1,14 @@
 #include "platform/read_ahead.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 
 #include "platform/dir_reader.h"
@@ -31,6 +34,16 @@ unsigned WorkerCount() {
   if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
   const int count = CPU_COUNT(&cpus);
   return count <= 1 ? 0 : std::min(static_cast<unsigned>(count), kMaxWorkers);
+}
+
+// Descriptors the process holds already (inherited ones among them).
+std::size_t DescriptorsInUse() {
+  std::size_t count = 0;
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    while (readdir(fds) != nullptr) ++count;
+    closedir(fds);
+  }
+  return count > 3 ? count - 3 : 0;  // ".", ".." and the one reading them
 }
 
 std::size_t DescriptorLimit() {
@@ -63,13 +76,37 @@ bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
   return true;
 }
 
+// The directories above the open directory `fd`, up to the host's root: a
+// mount point that leads back to one of them would make the scan go round.
+ReadAhead::Identities IdentitiesAbove(int fd) {
+  ReadAhead::Identities above;
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  if (!Identify(fd, &dev, &ino)) return above;
+  int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (up >= 0) {
+    std::uint64_t up_dev = 0;
+    std::uint64_t up_ino = 0;
+    if (!Identify(up, &up_dev, &up_ino) || (up_dev == dev && up_ino == ino)) break;
+    above.emplace_back(up_dev, up_ino);
+    dev = up_dev;
+    ino = up_ino;
+    const int next = openat(up, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(up);
+    up = next;
+  }
+  if (up >= 0) close(up);
+  return above;
+}
+
 }  // namespace
 
 ReadAhead::ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts)
     : reader_(std::move(reader)), will_enter_(std::move(will_enter)), has_mounts_(std::move(has_mounts)) {
   // Half of the process's descriptors for the workers, a quarter (at most
   // 64) for the scan's own directories, the rest for everything else.
-  const std::size_t limit = DescriptorLimit();
+  const std::size_t in_use = DescriptorsInUse();
+  const std::size_t limit = DescriptorLimit() > in_use ? DescriptorLimit() - in_use : 0;
   worker_descriptors_ = limit / 2 > 16 ? std::min<std::size_t>(limit / 2 - 16, 1024) : 0;
   scan_descriptors_ = std::clamp<std::size_t>(limit / 4, 4, 64);
   const unsigned workers = worker_descriptors_ > 0 ? WorkerCount() : 0;
@@ -119,7 +156,8 @@ void Directory::Reset() {
   dev = 0;
   ino = 0;
   state.store(State::kQueued);
-  reader_only = cancelled = released = dead = false;
+  reader_only = cancelled = released = dead = identity_known = false;
+  above.clear();
   in_queue.store(false);
   pins.store(0);
   fd.store(-1);
@@ -140,7 +178,10 @@ Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
   dir->dev = dev;
   dir->ino = ino;
   dir->state = Directory::State::kTaken;
-  dir->readable = ReadOpen(fd, dir, {}, scan_buffer_, scan_to_stat_);
+  dir->above = IdentitiesAbove(fd);
+  Identities ancestors = dir->above;
+  ancestors.emplace_back(dev, ino);
+  dir->readable = ReadOpen(fd, dir, ancestors, scan_buffer_, scan_to_stat_);
   FindChildren(dir, scan_children_);
   hold.lock();
   taken_.push_back(dir);
@@ -176,7 +217,13 @@ Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
     const int parent_fd = Reopen(parent);
     const auto ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
     hold.unlock();
-    const int fd = Read(dir, parent_fd, ancestors, scan_buffer_, scan_to_stat_, scan_children_);
+    int fd = Read(dir, parent_fd, ancestors, scan_buffer_, scan_to_stat_, scan_children_);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+      hold.lock();
+      GiveUpDescriptors();
+      hold.unlock();
+      fd = Read(dir, parent_fd, ancestors, scan_buffer_, scan_to_stat_, scan_children_);
+    }
     hold.lock();
     ChildOpened(parent);
     Publish(dir, fd, scan_children_);
@@ -338,8 +385,17 @@ void ReadAhead::Work() {
     const auto ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
     hold.unlock();
     const int fd = Read(dir, parent_fd, ancestors, buffer, to_stat, children);
+    const bool out_of_descriptors = fd < 0 && (errno == EMFILE || errno == ENFILE);
     hold.lock();
     --parent->pins;
+    if (out_of_descriptors && !dir->cancelled) {
+      // Not a directory that cannot be read: the scan reads it itself.
+      dir->state = Directory::State::kQueued;
+      dir->reader_only = true;
+      if (parent->released && parent->pins == 0) Forget(parent);
+      if (awaited_ == dir) read_done_.notify_one();
+      continue;
+    }
     ChildOpened(parent);
     if (parent->released && parent->pins == 0) Forget(parent);
     if (dir->cancelled) {
@@ -484,6 +540,18 @@ void ReadAhead::ChildOpened(Directory* parent) {
   }
 }
 
+// Under the lock: out of descriptors, the scan keeps only those of its base,
+// of its innermost directory and of directories workers are using.
+void ReadAhead::GiveUpDescriptors() {
+  for (std::size_t i = 1; i + 1 < taken_.size(); ++i) {
+    Directory* dir = taken_[i];
+    if (dir->fd < 0 || dir->pins > 0) continue;
+    Identify(dir->fd, &dir->dev, &dir->ino);
+    dir->identity_known = true;
+    CloseDescriptor(dir);
+  }
+}
+
 // Under the lock: deep in a tree, only the innermost of the scan's
 // directories keep their descriptors; the outer ones record who they are, so
 // that they can be reopened and checked when the scan comes back to them.
@@ -496,13 +564,19 @@ void ReadAhead::LimitScanDescriptors() {
     Directory* dir = taken_[evict_from_];
     if (dir->fd < 0 || dir->pins > 0) continue;
     Identify(dir->fd, &dir->dev, &dir->ino);
+    dir->identity_known = true;
     CloseDescriptor(dir);
   }
 }
 
 ReadAhead::Identities ReadAhead::AncestorsOf(const Directory* dir) const {
   Identities identities;
-  for (const Directory* up = dir; up != nullptr; up = up->parent) identities.emplace_back(up->dev, up->ino);
+  const Directory* base = dir;
+  for (const Directory* up = dir; up != nullptr; up = up->parent) {
+    identities.emplace_back(up->dev, up->ino);
+    base = up;
+  }
+  identities.insert(identities.end(), base->above.begin(), base->above.end());
   return identities;
 }
 
@@ -512,15 +586,28 @@ int ReadAhead::DescriptorOf(Directory* dir) {
 }
 
 // Under the lock: reopens `dir` from its nearest ancestor that still has a
-// descriptor, keeping the ones reopened on the way (the scan is about to
-// come back through them).
+// descriptor.
 int ReadAhead::Reopen(Directory* dir) {
-  if (dir == nullptr) return -1;
-  if (dir->fd >= 0) return dir->fd;
-  const int parent_fd = Reopen(dir->parent);
-  if (parent_fd < 0) return -1;
-  const int fd = OpenSubdirectory(parent_fd, dir->host_name.c_str());
-  if (fd < 0) return -1;
+  std::vector<Directory*> chain;  // `dir` and the ancestors without a descriptor
+  Directory* open = dir;
+  for (; open != nullptr && open->fd < 0; open = open->parent) chain.push_back(open);
+  if (open == nullptr) return -1;
+  if (chain.empty()) return dir->fd;
+  // Down the chain with one borrowed descriptor at a time: keeping each one
+  // would cost as many descriptors as the tree is deep.
+  int fd = open->fd;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const int next = OpenSubdirectory(fd, (*it)->host_name.c_str());
+    if (fd != open->fd) close(fd);
+    if (next < 0) return -1;
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    if ((*it)->identity_known && (!Identify(next, &dev, &ino) || dev != (*it)->dev || ino != (*it)->ino)) {
+      close(next);  // the name leads elsewhere now
+      return -1;
+    }
+    fd = next;
+  }
   dir->fd = fd;
   ++open_descriptors_;
   RescanFrom(dir);

@@ -31,6 +31,7 @@ struct Directory {
   std::size_t entry_index = 0;     // its entry in the parent's listing
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> above;  // a base's directories up to the root
 
   // Guarded by the read-ahead lock, but for what the scan reads without it:
   // a directory it finds read takes no lock, and neither does letting go of
@@ -40,6 +41,7 @@ struct Directory {
   bool reader_only = false;  // its parent's descriptor is gone: only the scan may read it
   bool cancelled = false;    // the scan passed it by while a worker was reading it
   bool released = false;     // the scan let go of it while a worker still used its descriptor
+  bool identity_known = false;  // dev and ino come from the directory itself, not its parent's listing
   std::atomic<bool> in_queue{false};  // still on the stack of work (perhaps taken by the scan meanwhile)
   bool dead = false;         // forgotten, to be freed when it leaves the stack
   std::atomic<int> pins{0};  // workers opening a child through `fd`
@@ -119,6 +121,7 @@ class ReadAhead {
   void CloseDescriptor(Directory* dir);
   void ChildOpened(Directory* parent);
   void LimitScanDescriptors();
+  void GiveUpDescriptors();
   Identities AncestorsOf(const Directory* dir) const;
   int Reopen(Directory* dir);
   void RescanFrom(const Directory* dir);

@@ -25,6 +25,7 @@ void Limit(int resource, long value) {
                              const RunOptions& options, int out_pipe, int err_pipe) {
   const int null_in = open("/dev/null", O_RDONLY);
   dup2(null_in, 0);
+  if (null_in > 0) close(null_in);
   if (options.close_stdout) {
     close(1);
   } else if (!options.stdout_path.empty()) {
