@@ -1,0 +1,124 @@
+// Both programs writing where the report cannot go: no handle at all, a
+// handle open only for reading, a file that reaches its size limit, a pipe
+// whose reader leaves. Each way ends with its own status, and the bytes that
+// did go out are the report's first bytes and nothing else.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/editions.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/leaving_reader.h"
+#include "tests/support/run_program.h"
+
+namespace dirgauge::testing {
+namespace {
+
+// A report of about 15 KB in either edition: longer than a page of pipe and
+// many blocks of either edition's buffer.
+void BuildTree(const FixtureTree& tree) {
+  for (int i = 0; i < 300; ++i) {
+    const std::string dir = "dir" + std::to_string(i);
+    tree.Dir(dir);
+    tree.File(dir + "/f", i);
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string CompleteReport(const Edition& edition, const FixtureTree& tree) {
+  const ProgramRun run = RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+struct Ending {
+  int status;
+  std::string err;
+};
+
+// Neither a closed handle nor one open only for reading takes a byte. dirgauge
+// says why; dirgauge16's message would go to the same handle and is lost.
+TEST(BrokenOutputTest, AHandleThatTakesNoWriteEndsTheRunAtOnce) {
+  const std::map<std::string, Ending> endings = {
+      {"dirgauge", {1, "\r\nCannot write the report: Bad file descriptor\r\n"}},
+      {"dirgauge16", {6, ""}},
+  };
+  FixtureTree tree;
+  BuildTree(tree);
+  const std::string file = tree.Path("report.txt");
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
+    const Ending& ending = endings.at(edition.name);
+    const ProgramRun closed = RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .close_stdout = true});
+    EXPECT_EQ(closed.status, ending.status);
+    EXPECT_EQ(closed.err, ending.err);
+
+    std::ofstream(file).close();
+    const ProgramRun read_only =
+        RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .stdout_flags = O_RDONLY | O_NOCTTY});
+    EXPECT_EQ(read_only.status, ending.status);
+    EXPECT_EQ(read_only.err, ending.err);
+    EXPECT_EQ(ReadFile(file), "");
+  }
+}
+
+// dirgauge writes what the limit lets through, a buffer of 512 whole or in
+// part, and then stops on the failed write. (dirgauge16's full disk has a
+// test of its own beside its driver's.)
+TEST(BrokenOutputTest, AFileSizeLimitStopsDirgaugeAfterWhatFitted) {
+  FixtureTree tree;
+  BuildTree(tree);
+  const Edition dirgauge = Editions().front();
+  const std::string complete = CompleteReport(dirgauge, tree);
+  const std::string file = tree.Path("report.txt");
+  for (const long limit : {1000L, 1024L}) {  // within a buffer, and where one ends
+    SCOPED_TRACE(limit);
+    ASSERT_GT(complete.size(), static_cast<std::size_t>(limit) + 512);
+    const ProgramRun run =
+        RunProgram(dirgauge.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .file_size_limit = limit});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.err, "\r\nCannot write the report: File too large\r\n");
+    EXPECT_EQ(ReadFile(file), complete.substr(0, static_cast<std::size_t>(limit)));
+  }
+}
+
+// dirgauge keeps the host's SIGPIPE and ends quietly by it, as filters do;
+// dirgauge16 takes the broken pipe as DOS error 109, whose message cannot
+// reach the closed pipe either.
+TEST(BrokenOutputTest, APipeWhoseReaderLeavesEarly) {
+  FixtureTree tree;
+  BuildTree(tree);
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
+    const std::string complete = CompleteReport(edition, tree);
+    for (const std::size_t take : {std::size_t{0}, std::size_t{1000}}) {
+      SCOPED_TRACE("the reader takes " + std::to_string(take) + " bytes");
+      const LeavingReaderRun left = RunIntoLeavingReader(edition.program, {tree.Root()}, tree.Root(), take);
+      ASSERT_GT(complete.size(), take + left.pipe_capacity + 512);
+      if (edition.short_names) {
+        EXPECT_EQ(left.run.status, 109);
+        EXPECT_EQ(left.run.signal, 0);
+      } else {
+        EXPECT_EQ(left.run.signal, SIGPIPE);
+      }
+      EXPECT_EQ(left.run.err, "");
+      EXPECT_EQ(left.taken, complete.substr(0, take));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dirgauge::testing
