@@ -76,7 +76,7 @@ void Edition32::WriteSize(std::int64_t size) {
   run.out->Put({field, FormatSizeField(size, field)});
 }
 
-void Edition32::WriteShare(Share share) {
+void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
   char field[kShareFieldRoom32 + 2];
   std::size_t length = FormatShare32(share, field);
   field[length++] = '%';

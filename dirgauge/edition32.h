@@ -9,6 +9,7 @@
 #include "dirgauge/report_stream.h"
 #include "platform/platform.h"
 #include "report/arena.h"
+#include "report/edition.h"
 #include "report/path_chain.h"
 #include "report/records.h"
 
@@ -48,7 +49,7 @@ struct Edition32 {
   };
 
   static void WriteSize(std::int64_t size);
-  static void WriteShare(Share share);
+  static void WriteShare(Share share, ShareColumn column);
   static void WriteIndentBlank();
   static void WritePathAndLineEnd(PathType path);
 };

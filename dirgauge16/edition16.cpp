@@ -112,12 +112,13 @@ void Edition16::WriteSize(std::int64_t size) {
   run.out->Write({field, FormatSizeField(size, field)}, place::kWriteSize);
 }
 
-void Edition16::WriteShare(Share share) {
+void Edition16::WriteShare(Share share, ShareColumn column) {
   char field[64 + 2];
   std::size_t length = FormatReal48(share, field);
   field[length++] = '%';
   field[length++] = ' ';
-  run.out->Write({field, length}, place::kWriteShare);
+  run.out->Write({field, length},
+                 column == ShareColumn::kOfParent ? place::kWriteShareOfParent : place::kWriteShareOfDrive);
 }
 
 void Edition16::WriteIndentBlank() { run.out->Write(" ", place::kWriteIndentBlank); }

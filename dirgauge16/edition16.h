@@ -12,6 +12,7 @@
 #include "dirgauge16/report_file.h"
 #include "platform/platform.h"
 #include "report/arena.h"
+#include "report/edition.h"
 #include "report/path_chain.h"
 #include "report/records.h"
 
@@ -50,7 +51,7 @@ struct Edition16 {
   };
 
   static void WriteSize(std::int64_t size);
-  static void WriteShare(Share share);
+  static void WriteShare(Share share, ShareColumn column);
   static void WriteIndentBlank();
   static void WritePathAndLineEnd(PathType path);
 };

@@ -39,7 +39,8 @@ inline constexpr CodePlace kCapacityShare{0x0000, 0x0189};   // 200
 
 // WriteDirectoryInfos: one place per write statement of a report line.
 inline constexpr CodePlace kWriteSize{0x0000, 0x01D9};
-inline constexpr CodePlace kWriteShare{0x0000, 0x0203};
+inline constexpr CodePlace kWriteShareOfParent{0x0000, 0x0203};
+inline constexpr CodePlace kWriteShareOfDrive{0x0000, 0x0229};
 inline constexpr CodePlace kWriteIndentBlank{0x0000, 0x024E};
 inline constexpr CodePlace kWritePath{0x0000, 0x0274};
 

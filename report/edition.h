@@ -14,6 +14,9 @@
 
 namespace dirgauge {
 
+// The two shares of a report line: of the parent's total, of the drive.
+enum class ShareColumn { kOfParent, kOfDrive };
+
 template <class E>
 concept Edition = requires(const typename E::PathType& path, const char* name, std::string& text,
                            std::int64_t bytes, typename E::Share share) {
@@ -40,7 +43,7 @@ concept Edition = requires(const typename E::PathType& path, const char* name, s
 
   // The items of one report line, in the order they are written.
   { E::WriteSize(bytes) };
-  { E::WriteShare(share) };
+  { E::WriteShare(share, ShareColumn::kOfParent) };
   { E::WriteIndentBlank() };
   { E::WritePathAndLineEnd(path) };
 };

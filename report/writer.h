@@ -13,8 +13,8 @@ template <Edition E>
 void WriteDirectoryInfos(const TreeTree<E>* TempTree) {
   LeftIns += 2;
   E::WriteSize(TempTree->Size);
-  E::WriteShare(TempTree->relPerc);
-  E::WriteShare(TempTree->absPerc);
+  E::WriteShare(TempTree->relPerc, ShareColumn::kOfParent);
+  E::WriteShare(TempTree->absPerc, ShareColumn::kOfDrive);
   for (std::int32_t blank = 1; blank <= LeftIns; ++blank) E::WriteIndentBlank();
   E::WritePathAndLineEnd(TempTree->Path);
   for (const NextList<E>* link = TempTree->next; link->branch != nullptr; link = link->nextbranch) {

@@ -107,7 +107,7 @@ TEST(ReportFile, OnACharacterDeviceEveryStatementGoesOutAtItsEnd) {
   ReportFile file(memory);
   file.Write("abc", place::kWriteSize);
   file.WriteLine(std::string(200, 'b'), place::kWritePath);  // fills the buffer once on the way
-  file.Write("", place::kWriteShare);                        // nothing to send, nothing sent
+  file.Write("", place::kWriteShareOfParent);                        // nothing to send, nothing sent
   file.Close(place::kCloseReport);
   EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{3, 128, 74}));
 }
@@ -175,7 +175,8 @@ TEST(RunError, TheMessageHasThreeDigitsAndAnUpperCaseHexPlace) {
 TEST(RunError, EveryPlaceIsTold) {
   std::vector<CodePlace> places = {place::kScanStackCheck, place::kNewNode,      place::kNewLink,
                                    place::kChildPath,      place::kCapacityShare, place::kWriteSize,
-                                   place::kWriteShare,     place::kWriteIndentBlank, place::kWritePath,
+                                   place::kWriteShareOfParent, place::kWriteShareOfDrive,
+                                   place::kWriteIndentBlank, place::kWritePath,
                                    place::kOpenReport,     place::kBasePath,     place::kHostMemory,
                                    place::kClosingRule,    place::kCloseReport};
   places.insert(places.end(), std::begin(place::kHeaderLine), std::end(place::kHeaderLine));
@@ -416,7 +417,8 @@ TEST(Driver16, AFailedWriteStopsAtTheStatementThatMadeIt) {
       {"header line 4", kDevice, kGolden.find(" base"), 5, 5, place::kHeaderLine[3]},
       {"header line 8", kDevice, kGolden.find(kRule), 5, 5, place::kHeaderLine[7]},
       {"a size", kDevice, dos_line, 5, 5, place::kWriteSize},
-      {"a share", kDevice, dos_line + 11, 5, 5, place::kWriteShare},
+      {"the share of the parent", kDevice, dos_line + 11, 5, 5, place::kWriteShareOfParent},
+      {"the share of the drive", kDevice, dos_line + 18, 5, 5, place::kWriteShareOfDrive},
       {"a blank of the indentation", kDevice, dos_path - 1, 5, 5, place::kWriteIndentBlank},
       {"a path", kDevice, dos_path, 5, 5, place::kWritePath},
       {"the closing rule", kDevice, kGolden.rfind(kRule), 5, 5, place::kClosingRule},

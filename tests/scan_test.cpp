@@ -31,7 +31,7 @@ struct TestEdition {
   static NextList<TestEdition>* NewLink() { return &links.emplace_back(); }
   struct CallFrame {};
   static void WriteSize(std::int64_t size) { lines += std::to_string(size) + "|"; }
-  static void WriteShare(Share share) {
+  static void WriteShare(Share share, ShareColumn) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f|", share);
     lines += text;
