@@ -1,7 +1,8 @@
-// An independent model of the 32-bit edition's report: it walks a host tree
-// with readdir and lstat, in the host's own order, and computes the lines
-// with the host's extended-precision arithmetic and printf. The program's
-// output must equal it byte for byte.
+// What the programs must write, from an independent model: the report lines
+// come from a walk of the host tree in the host's own order (tree_walk.h),
+// with shares from the host's extended-precision arithmetic and printf; the
+// headers and rules are written out by hand. The programs' output must equal
+// it byte for byte.
 #pragma once
 
 #include <cstdint>
