@@ -6,6 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/dev
 [ -f "$build/compile_commands.json" ] || cmake --preset dev >/dev/null
+for tool in clang-tidy cppcheck; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "analysis: skipped: $tool not found (.ci/run installs it)"
+    exit 0
+  fi
+done
 mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/' | grep -v '^bench/')
 
 checks='-*,bugprone-*,-bugprone-easily-swappable-parameters,-bugprone-narrowing-conversions,cert-err33-c,clang-analyzer-*,-clang-analyzer-security.insecureAPI.*,performance-*,misc-redundant-expression,misc-unused-using-decls'
