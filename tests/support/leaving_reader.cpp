@@ -1,4 +1,5 @@
 #include "tests/support/leaving_reader.h"
+#include "tests/support/run_program.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,17 +18,10 @@ constexpr int kPipePage = 4096;
 [[noreturn]] void StartChild(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                              int out_pipe, int err_pipe) {
   signal(SIGPIPE, SIG_DFL);
-  const int null_in = open("/dev/null", O_RDONLY);
-  dup2(null_in, 0);
   dup2(out_pipe, 1);
   dup2(err_pipe, 2);
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  ExecProgram(program, args);
 }
 
 void ReadUpTo(int fd, std::size_t limit, std::string& sink) {

@@ -23,9 +23,6 @@ void Limit(int resource, long value) {
 
 [[noreturn]] void StartChild(const std::string& program, const std::vector<std::string>& args,
                              const RunOptions& options, int out_pipe, int err_pipe) {
-  const int null_in = open("/dev/null", O_RDONLY);
-  dup2(null_in, 0);
-  if (null_in > 0) close(null_in);
   if (options.close_stdout) {
     close(1);
   } else if (!options.stdout_path.empty()) {
@@ -33,6 +30,7 @@ void Limit(int resource, long value) {
     const int fd = open(options.stdout_path.c_str(), flags, 0644);
     if (fd < 0) _exit(126);
     dup2(fd, 1);
+    if (fd != 1) close(fd);
   } else {
     dup2(out_pipe, 1);
   }
@@ -52,12 +50,7 @@ void Limit(int resource, long value) {
     CPU_SET(first, &cpus);
     if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
   }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  ExecProgram(program, args);
 }
 
 // Reads both pipes to their ends together, so a child that fills one of them
@@ -84,6 +77,18 @@ void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 }
 
 }  // namespace
+
+void ExecProgram(const std::string& program, const std::vector<std::string>& args) {
+  const int null_in = open("/dev/null", O_RDONLY);
+  dup2(null_in, 0);
+  if (null_in > 0) close(null_in);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   int out_pipe[2];

@@ -26,6 +26,10 @@ struct RunOptions {
   bool one_cpu = false;            // bind to one CPU, where nothing is read ahead
 };
 
+// In a forked child: standard input from /dev/null, then `program` with
+// `args` (argv[1]...) in place of the child. Never returns.
+[[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
+
 // Runs `program` with `args` (argv[1]...) and waits for it.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
