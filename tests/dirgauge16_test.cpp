@@ -33,6 +33,7 @@
 
 #include "dirgauge16/real48.h"
 #include "dirgauge16/runtime_error.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/reference_report.h"
 #include "tests/support/run_program.h"
 
@@ -46,37 +47,13 @@ std::string Dirgauge16() { return DIRGAUGE16_PATH; }
 // A scratch folder whose own name is a plain 8.3 name ("dg" and six letters
 // or digits), so that the program's view of it as a working directory can be
 // told without knowing what else the temporary folder holds.
-class Scratch {
+class Scratch : public FixtureTree {
  public:
-  Scratch() {
-    std::string pattern = "/tmp/dgXXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root_ = fs::canonical(pattern).string();
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
-  void Dir(const std::string& relative) const { fs::create_directory(Path(relative)); }
-  // Large files are sparse, so they cost no disk.
-  void File(const std::string& relative, std::uintmax_t size) const {
-    std::ofstream(Path(relative)) << std::string(std::min<std::uintmax_t>(size, 4096), 'x');
-    fs::resize_file(Path(relative), size);
-  }
-  void Chain(const std::string& relative, int levels) const {
-    std::string path = relative;
-    for (int level = 0; level < levels; ++level) Dir(path += "/d");
-  }
+  Scratch() : FixtureTree("dg") {}
+  void Chain(const std::string& relative, int levels) const { FixtureTree::Chain(relative, levels, "d"); }
   void Flat(const std::string& relative, int children) const {
     for (int child = 0; child < children; ++child) Dir(relative + "/d" + std::to_string(child));
   }
-
- private:
-  std::string root_;
 };
 
 // ---- What the program must write ----------------------------------------------

@@ -40,11 +40,14 @@ void RemoveContents(int fd) {
 
 }  // namespace
 
-FixtureTree::FixtureTree() {
+FixtureTree::FixtureTree(const std::string& prefix) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/dirgauge-test-XXXXXX";
+  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
   Check(mkdtemp(pattern.data()) != nullptr, "make a temporary folder");
-  root_ = pattern;
+  // The programs show the working directory as the host resolves it.
+  char* resolved = realpath(pattern.c_str(), nullptr);
+  root_ = resolved != nullptr ? resolved : pattern;
+  std::free(resolved);
 }
 
 FixtureTree::~FixtureTree() {

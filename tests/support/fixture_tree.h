@@ -9,7 +9,8 @@ namespace dirgauge::testing {
 
 class FixtureTree {
  public:
-  FixtureTree();
+  // `prefix` starts the folder's name; six random characters follow.
+  explicit FixtureTree(const std::string& prefix = "dirgauge-test-");
   ~FixtureTree();
   FixtureTree(const FixtureTree&) = delete;
   FixtureTree& operator=(const FixtureTree&) = delete;
