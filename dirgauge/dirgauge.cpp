@@ -13,6 +13,7 @@
 #include "platform/printable.h"
 #include "report/arena.h"
 #include "report/dirtree.h"
+#include "report/drive_root.h"
 
 namespace dirgauge {
 
@@ -78,14 +79,6 @@ void WriteHeader(ReportStream& out, std::string_view base) {
   WriteLine(out, kColumns);
   WriteLine(out, kColumns2);
   WriteLine(out, kRule);
-}
-
-// A drive root such as C:\ is scanned as C:, so that the paths built below
-// it read C:\DOS rather than C:\\DOS. Nothing else is cut.
-std::string WithoutRootSeparator(std::string base) {
-  const bool drive_root = base.size() == 3 && base[1] == ':' && (base[2] == '\\' || base[2] == '/');
-  if (drive_root) base.resize(2);
-  return base;
 }
 
 int RunReport(Platform& host, int argc, const char* const* argv) {

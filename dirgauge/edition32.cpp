@@ -87,12 +87,9 @@ void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
 void Edition32::WriteIndentBlank() { run.out->PutChar(' '); }
 
 void Edition32::WritePathAndLineEnd(PathType path) {
-  static std::string text;
   static std::string line;
-  text.clear();
-  path->AppendTo(text);
   line.clear();
-  AppendPrintable(text, line);
+  path->AppendPrintableTo(line);
   line += " \r\n";
   run.out->Put(line);
 }

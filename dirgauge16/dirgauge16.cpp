@@ -14,6 +14,7 @@
 #include "platform/printable.h"
 #include "report/arena.h"
 #include "report/dirtree.h"
+#include "report/drive_root.h"
 
 namespace dirgauge {
 
@@ -56,14 +57,6 @@ void WriteHeader(ReportFile& out, std::string_view base) {
   AppendPrintable(base, base_line);
   const std::string_view lines[8] = {kHeader1, kCredits, "", base_line, "", kColumns, kColumns2, kRule};
   for (std::size_t line = 0; line < 8; ++line) out.WriteLine(lines[line], place::kHeaderLine[line]);
-}
-
-// A drive root such as C:\ is scanned as C:, so that the paths built below
-// it read C:\DOS rather than C:\\DOS. Nothing else is cut.
-std::string WithoutRootSeparator(std::string base) {
-  const bool drive_root = base.size() == 3 && base[1] == ':' && (base[2] == '\\' || base[2] == '/');
-  if (drive_root) base.resize(2);
-  return base;
 }
 
 int RunReport(Platform& host, int argc, const char* const* argv) {

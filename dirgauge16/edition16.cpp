@@ -124,12 +124,9 @@ void Edition16::WriteShare(Share share, ShareColumn column) {
 void Edition16::WriteIndentBlank() { run.out->Write(" ", place::kWriteIndentBlank); }
 
 void Edition16::WritePathAndLineEnd(PathType path) {
-  static std::string text;
   static std::string printable;
-  text.clear();
-  path->AppendTo(text);
   printable.clear();
-  AppendPrintable(text, printable);
+  path->AppendPrintableTo(printable);
   run.out->WriteLine(printable, place::kWritePath);
 }
 

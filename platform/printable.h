@@ -12,13 +12,18 @@ inline bool IsControlByte(char c) {
   return byte < 32 || byte == 127;
 }
 
+// Shows every control byte of `text` from `from` on as '?'.
+inline void ShowControlBytesFrom(std::string& text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (IsControlByte(text[i])) text[i] = '?';
+  }
+}
+
 // Appends `text` to `out` with every control byte shown as '?'.
 inline void AppendPrintable(std::string_view text, std::string& out) {
   const std::size_t start = out.size();
   out.append(text);
-  for (std::size_t i = start; i < out.size(); ++i) {
-    if (IsControlByte(out[i])) out[i] = '?';
-  }
+  ShowControlBytesFrom(out, start);
 }
 
 }  // namespace dirgauge

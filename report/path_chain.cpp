@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/printable.h"
+
 namespace dirgauge {
 
 PathChain* PathChain::Make(Arena& arena, const PathChain* parent, std::size_t length) {
@@ -40,6 +42,12 @@ void PathChain::AppendTo(std::string& out) const {
     end -= part->length_;
     std::memcpy(end, part->Text(), part->length_);
   }
+}
+
+void PathChain::AppendPrintableTo(std::string& out) const {
+  const std::size_t start = out.size();
+  AppendTo(out);
+  ShowControlBytesFrom(out, start);
 }
 
 }  // namespace dirgauge

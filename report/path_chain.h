@@ -20,6 +20,8 @@ class PathChain {
 
   // Appends the whole path to `out`.
   void AppendTo(std::string& out) const;
+  // The same with every control byte shown as '?', for the report.
+  void AppendPrintableTo(std::string& out) const;
 
  private:
   static PathChain* Make(Arena& arena, const PathChain* parent, std::size_t length);

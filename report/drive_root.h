@@ -1,0 +1,16 @@
+// The one cut both programs make to a base directory: a drive root such as
+// C:\ is scanned as C:, so that the paths built below it read C:\DOS
+// rather than C:\\DOS. Nothing else is cut.
+#pragma once
+
+#include <string>
+
+namespace dirgauge {
+
+inline std::string WithoutRootSeparator(std::string base) {
+  const bool drive_root = base.size() == 3 && base[1] == ':' && (base[2] == '\\' || base[2] == '/');
+  if (drive_root) base.resize(2);
+  return base;
+}
+
+}  // namespace dirgauge
