@@ -143,6 +143,14 @@ bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ances
   return true;
 }
 
+bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  *dev = info.st_dev;
+  *ino = info.st_ino;
+  return true;
+}
+
 int OpenSubdirectory(int parent_fd, const char* name) {
   return openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }

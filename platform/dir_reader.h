@@ -35,6 +35,10 @@ void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std
 void FinishEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
                    const std::vector<std::uint32_t>& to_stat);
 
+// The identity (device and inode) of the open file `fd`; false when the host
+// cannot tell.
+bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino);
+
 // Opens the entry `name` of the directory `parent_fd` as a directory,
 // without following a link and without blocking on a device or FIFO that
 // took its place. Returns the descriptor or -1.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/dir_reader.h"
 #include "platform/host.h"
 #include "platform/host_names.h"
 #include "platform/host_platform.h"
@@ -158,10 +159,7 @@ class Host16Platform final : public HostPlatform {
 
   bool ShortNameIn(int dir, std::string_view host_name, std::string* short_name) {
     Listing listing;
-    struct stat info {};
-    if (fstat(dir, &info) != 0) return false;
-    listing.dev = info.st_dev;
-    listing.ino = info.st_ino;
+    if (!Identify(dir, &listing.dev, &listing.ino)) return false;
     if (!ReadNamed(dir, listing)) return false;
     for (const ListedEntry& entry : listing.entries) {
       if (entry.name_length > 0 && listing.HostName(entry) == host_name && listing.ShownName(entry)[0] != '.') {

@@ -19,14 +19,6 @@ namespace {
 
 constexpr std::string_view kAllEntries = "*.*";
 
-bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
-  *dev = info.st_dev;
-  *ino = info.st_ino;
-  return true;
-}
-
 // The directory of "dir\\*.*", without the separator. Only whole-directory
 // patterns are served.
 bool DirectoryOfPattern(std::string_view pattern, std::string* dir) {

@@ -68,14 +68,6 @@ struct ReadAhead::StatJob {
 
 namespace {
 
-bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
-  *dev = info.st_dev;
-  *ino = info.st_ino;
-  return true;
-}
-
 // The directories above the open directory `fd`, up to the host's root: a
 // mount point that leads back to one of them would make the scan go round.
 ReadAhead::Identities IdentitiesAbove(int fd) {
