@@ -36,7 +36,6 @@ int MemoryPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned att
   auto* search = new Search{std::string(dir), 0, attrib};
   searches_.push_back(search);
   rec->ff_reserved = search;
-  ++open_searches_;
   return Next(search, rec);
 }
 
@@ -51,7 +50,6 @@ void MemoryPlatform::FindClose(ffblk* rec) {
   std::erase(searches_, search);
   delete search;
   rec->ff_reserved = nullptr;
-  --open_searches_;
 }
 
 int MemoryPlatform::Next(Search* search, ffblk* rec) {

@@ -44,7 +44,7 @@ class MemoryPlatform final : public Platform {
   const std::string& Output(int handle) { return output_[handle]; }
   // Sizes of the single writes to `handle`, in order.
   const std::vector<std::size_t>& Writes(int handle) { return writes_[handle]; }
-  std::size_t OpenSearches() const { return open_searches_; }
+  std::size_t OpenSearches() const { return searches_.size(); }
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
@@ -85,7 +85,6 @@ class MemoryPlatform final : public Platform {
   std::map<int, std::vector<std::size_t>> writes_;
   std::map<int, WriteFailure> failures_;
   std::size_t stack_left_ = SIZE_MAX;
-  std::size_t open_searches_ = 0;
   std::vector<Search*> searches_;
 };
 

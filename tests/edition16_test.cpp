@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,27 +20,16 @@ constexpr int kOut = 1;
 
 // Remembers the last write asked of handle 1, whether the memory platform
 // let it through or not: after a stop that is the run-time error message.
-// A stop also ends the searches still open, as the end of a process would,
-// since the records that hold them are about to be unwound.
 class Watched final : public Platform {
  public:
   explicit Watched(MemoryPlatform& inner) : inner_(inner) {}
   std::string last_write;
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
-    const int done = inner_.FindFirst(pattern, rec, attrib);
-    Track(rec, done == 0);
-    return done;
+    return inner_.FindFirst(pattern, rec, attrib);
   }
-  int FindNext(ffblk* rec) override {
-    const int done = inner_.FindNext(rec);
-    Track(rec, done == 0);
-    return done;
-  }
-  void FindClose(ffblk* rec) override {
-    inner_.FindClose(rec);
-    Track(rec, false);
-  }
+  int FindNext(ffblk* rec) override { return inner_.FindNext(rec); }
+  void FindClose(ffblk* rec) override { inner_.FindClose(rec); }
   bool CurrentDirectory(std::string* path) override { return inner_.CurrentDirectory(path); }
   bool DiskFree(int drive, dfree* out) override { return inner_.DiskFree(drive, out); }
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
@@ -54,23 +42,10 @@ class Watched final : public Platform {
   int RunWithStack(std::size_t bytes, const std::function<int()>& body) override {
     return inner_.RunWithStack(bytes, body);
   }
-  [[noreturn]] void Exit(int status) override {
-    for (ffblk* rec : open_) inner_.FindClose(rec);
-    open_.clear();
-    inner_.Exit(status);
-  }
+  [[noreturn]] void Exit(int status) override { inner_.Exit(status); }
 
  private:
-  void Track(ffblk* rec, bool open) {
-    if (open) {
-      open_.insert(rec);
-    } else {
-      open_.erase(rec);
-    }
-  }
-
   MemoryPlatform& inner_;
-  std::set<ffblk*> open_;
 };
 
 struct Ending {
