@@ -53,7 +53,11 @@ std::uint8_t DirectoryAttributes(int fd, const char* name, const MountTable& mou
     entry.dev = makedev(info.stx_dev_major, info.stx_dev_minor);
     entry.ino = info.stx_ino;
   }
-  if (mount->pseudo || is_ancestor(entry.dev, entry.ino)) attrib |= FA_SYSTEM;
+  // What the directory is decides, not where the table says something was
+  // mounted: a file system mounted over that place, or a bind of a tree
+  // whose mounts stayed behind, shows a plain directory there.
+  const bool pseudo_root = mount->pseudo && entry.dev == mount->dev && entry.dev != listing.dev;
+  if (pseudo_root || is_ancestor(entry.dev, entry.ino)) attrib |= FA_SYSTEM;
   return attrib;
 }
 
@@ -70,7 +74,7 @@ void StatEntry(int fd, const char* name, ListedEntry& entry) {
   }
   entry.size = static_cast<std::int64_t>(info.stx_size);
   entry.attrib = FileAttributes(name, info.stx_mode);
-  entry.shared_inode = S_ISREG(info.stx_mode) && info.stx_nlink > 1;
+  entry.shared_inode = info.stx_nlink > 1;
 }
 
 void AddEntry(int fd, const KernelDirent& dirent, const MountTable& mounts, const IsOwnAncestor& is_ancestor,
@@ -153,6 +157,18 @@ bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
 
 int OpenSubdirectory(int parent_fd, const char* name) {
   return openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+int OpenPassage(int dir_fd, const char* name) {
+#ifdef O_PATH
+  return openat(dir_fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  return openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+#endif
+}
+
+int OpenForListing(int dir_fd, const char* name) {
+  return openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 }
 
 }  // namespace dirgauge

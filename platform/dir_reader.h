@@ -44,4 +44,14 @@ bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino);
 // took its place. Returns the descriptor or -1.
 int OpenSubdirectory(int parent_fd, const char* name);
 
+// Opens the directory `name` of `dir_fd` (AT_FDCWD for the working
+// directory), following a link, only to pass through it or to name entries
+// relative to it: the right to search it is enough, where the host allows.
+int OpenPassage(int dir_fd, const char* name);
+
+// Opens the directory `name` of `dir_fd` (following a link; "." for
+// `dir_fd` itself) for reading its entries, without blocking on a device or
+// FIFO of that name.
+int OpenForListing(int dir_fd, const char* name);
+
 }  // namespace dirgauge
