@@ -1,6 +1,6 @@
 // Reading one directory of the host: the names from the kernel's directory
 // stream in its own order, and for every entry that is not a directory one
-// statx relative to the directory, never following a link.
+// stat call relative to the directory, never following a link.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,10 @@ bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ances
 void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std::uint32_t* end);
 void FinishEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
                    const std::vector<std::uint32_t>& to_stat);
+
+// The device number files carry for the device `major`:`minor`, as the
+// host's mount table names it.
+std::uint64_t DeviceNumber(unsigned major_number, unsigned minor_number);
 
 // The identity (device and inode) of the open file `fd`; false when the host
 // cannot tell.

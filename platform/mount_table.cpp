@@ -1,11 +1,12 @@
 #include "platform/mount_table.h"
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <array>
 #include <fstream>
 #include <sstream>
+
+#include "platform/dir_reader.h"
 
 namespace dirgauge {
 
@@ -49,7 +50,7 @@ bool ParseDevice(const std::string& field, std::uint64_t* dev) {
   char colon = 0;
   std::istringstream text(field);
   if (!(text >> major_number >> colon >> minor_number) || colon != ':') return false;
-  *dev = makedev(major_number, minor_number);
+  *dev = DeviceNumber(major_number, minor_number);
   return true;
 }
 
