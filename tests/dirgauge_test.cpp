@@ -133,12 +133,7 @@ TEST(DirgaugeTest, ReportsAChainTenThousandLevelsDeepWithFewDescriptors) {
   std::size_t lines = 0;
   for (char c : run.out) lines += c == '\n' ? 1 : 0;
   EXPECT_EQ(lines, 8U + kDepth + 1 + 1);
-  std::string deepest = tree.Root();
-  for (int level = 0; level < kDepth; ++level) deepest += "\\d";
-  const std::string last_line =
-      "         0  0.00%  0.00% " + std::string(2 * (kDepth + 1), ' ') + deepest + " \r\n" + ReferenceRule32();
-  ASSERT_GE(run.out.size(), last_line.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - last_line.size()), last_line);
+  EXPECT_TRUE(run.out.ends_with(ReferenceChainEnd32(tree.Root(), kDepth, "d")));
 }
 
 }  // namespace

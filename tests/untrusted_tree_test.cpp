@@ -121,12 +121,7 @@ TEST(UntrustedTreeTest, MemoryGrowsLinearlyWithTheDepth) {
     const ProgramRun run =
         RunProgram(edition.program, {tree.Root()}, {.open_files_limit = 256, .out_tail = 1 << 20});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string deepest = tree.Root();
-    for (int level = 0; level < kDepth; ++level) deepest += "\\d";
-    const std::string last_line =
-        "         0  0.00%  0.00% " + std::string(2 * (kDepth + 1), ' ') + deepest + " \r\n" + ReferenceRule32();
-    ASSERT_GE(run.out.size(), last_line.size());
-    EXPECT_EQ(run.out.substr(run.out.size() - last_line.size()), last_line);
+    EXPECT_TRUE(run.out.ends_with(ReferenceChainEnd32(tree.Root(), kDepth, "d")));
     EXPECT_LT(run.max_rss_kib, kBoundKiB);
   }
 }

@@ -23,6 +23,13 @@ std::string ReferenceHeader32(const std::string& typed_base) {
 
 std::string ReferenceRule32() { return std::string(58, '-') + "\r\n"; }
 
+std::string ReferenceChainEnd32(const std::string& root, int depth, const std::string& name) {
+  std::string deepest = root;
+  for (int level = 0; level < depth; ++level) deepest += "\\" + name;
+  const std::string indent(2 * static_cast<std::size_t>(depth + 1), ' ');
+  return "         0  0.00%  0.00% " + indent + deepest + " \r\n" + ReferenceRule32();
+}
+
 std::string ReferenceHeader16(const std::string& typed_base) {
   return "Dirgauge2 - Dirgauge for DOS \r\n"
          "-- DOS edition, rebuilt by the dirgauge team ------------\r\n"

@@ -18,6 +18,11 @@ std::string ReferenceLines32(const std::string& shown_base, const std::string& h
 std::string ReferenceHeader32(const std::string& typed_base);
 std::string ReferenceRule32();
 
+// The end of the 32-bit report of a chain of `depth` empty directories named
+// `name` below `root` (no capacity share, since the chain holds 0 bytes):
+// its deepest line and the closing rule.
+std::string ReferenceChainEnd32(const std::string& root, int depth, const std::string& name);
+
 // The DOS edition's header for the base directory as typed, and its rule.
 std::string ReferenceHeader16(const std::string& typed_base);
 std::string ReferenceRule16();

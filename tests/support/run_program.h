@@ -2,6 +2,7 @@
 // and collects what it wrote and how it ended.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ struct RunOptions {
 // In a forked child: standard input from /dev/null, then `program` with
 // `args` (argv[1]...) in place of the child. Never returns.
 [[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
+
+struct ChildText {
+  int status = -1;   // the child's exit status, or -1 when a signal ended it
+  std::string text;  // what `body` returned, as far as the child wrote it
+};
+
+// Runs `body` in a forked child, which writes what it returns back and
+// exits with 0 (or ends as `body` ends it), and waits for it.
+ChildText TextFromChild(const std::function<std::string()>& body);
 
 // Runs `program` with `args` (argv[1]...) and waits for it.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
