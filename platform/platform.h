@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,13 @@ struct WriteOutcome {
 
 enum class HandleKind { kCharacterDevice, kFileOrPipe };
 
+// Thrown by FindFirst when the host grants not one file descriptor to read
+// the directory: going on would leave it out of the report. Each edition's
+// driver turns it into its own stop.
+struct OutOfDescriptors : std::exception {
+  const char* what() const noexcept override { return "no file descriptor left"; }
+};
+
 class Platform {
  public:
   Platform() = default;
@@ -70,6 +78,7 @@ class Platform {
   // are all in `attrib` (read-only and archive never keep an entry out).
   // Returns 0 with the first entry in `rec`, or non-zero when there is none
   // or the directory cannot be searched; then the search is already closed.
+  // Throws OutOfDescriptors when the host has no descriptor to search with.
   // A new FindFirst on a record whose search is still open ends that search
   // first. Searches nest: one record per directory level.
   virtual int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) = 0;
