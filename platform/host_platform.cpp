@@ -135,6 +135,7 @@ Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& 
 
 Directory* HostPlatform::OpenTyped(const std::string& dir) {
   const int fd = ResolveTyped(dir + '\\');
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) throw OutOfDescriptors();
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
   if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
@@ -243,8 +244,12 @@ int HostPlatform::ResolveTyped(std::string_view dir) {
     if (rest.empty()) break;
     std::size_t end = 0;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    const int next = OpenTypedComponent(fd, std::string(rest.substr(0, end)));
+    const std::string component(rest.substr(0, end));
+    int next = OpenTypedComponent(fd, component);
+    // With one descriptor to spare, the working directory holds the place.
+    const bool one_descriptor = next < 0 && (errno == EMFILE || errno == ENFILE) && fchdir(fd) == 0;
     close(fd);
+    if (one_descriptor) next = OpenTypedComponent(AT_FDCWD, component);
     fd = next;
     rest.remove_prefix(end);
   }
@@ -255,8 +260,11 @@ int HostPlatform::OpenTypedComponent(int dir_fd, const std::string& component) {
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
   const int fd = openat(dir_fd, component.c_str(), kFlags);
   if (fd >= 0 || errno != ENOENT) return fd;
+  const int list_fd = dir_fd == AT_FDCWD ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : dir_fd;
   Listing listing;
-  if (!Identify(dir_fd, &listing.dev, &listing.ino) || !ReadNamed(dir_fd, listing)) return -1;
+  const bool listed = list_fd >= 0 && Identify(list_fd, &listing.dev, &listing.ino) && ReadNamed(list_fd, listing);
+  if (list_fd != dir_fd && list_fd >= 0) close(list_fd);
+  if (!listed) return -1;
   const ListedEntry* match = MatchTyped(listing, component);
   if (match == nullptr) return -1;
   return openat(dir_fd, std::string(listing.HostName(*match)).c_str(), kFlags);

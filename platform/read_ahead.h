@@ -141,6 +141,7 @@ class ReadAhead {
     std::vector<char> buffer;
     Indexes to_stat;
     Indexes children;
+    std::vector<Directory*> to_push;
   };
 
   // Worker side (read_ahead_work.cpp).
@@ -152,6 +153,7 @@ class ReadAhead {
   void WakeWorkers(std::size_t pieces);
   void ReadForScan(Directory* dir, Scratch& scratch);
   void GiveBack(Directory* dir, DirectoryPool& pool);
+  void Abandon(Directory* dir, int fd, DirectoryPool& pool);
   bool HelpWithStats();
   void StatShared(int fd, Listing& listing, const Indexes& to_stat);
   static void RunChunks(StatJob& job);

@@ -131,12 +131,13 @@ void ReadAhead::ReadForScan(Directory* dir, Scratch& scratch) {
     if (fd >= 0) open_descriptors_.fetch_add(1);
     dir->readable = fd >= 0 && ReadOpen(fd, dir, ancestors, scratch);
     FindChildren(dir, scratch.children);
+    // Once published, the scan may change the child list at any time: what
+    // goes on the work stack is copied first.
+    scratch.to_push.reserve(scratch.children.size());
     MakeChildren(dir, scratch.children, 1, scratch.pool);
+    scratch.to_push.assign(dir->children.begin(), dir->children.end());
   } catch (const std::bad_alloc&) {
-    if (fd >= 0) {
-      close(fd);
-      open_descriptors_.fetch_sub(1);
-    }
+    Abandon(dir, fd, scratch.pool);
     GiveBack(dir, scratch.pool);
     return;
   }
@@ -152,10 +153,7 @@ void ReadAhead::ReadForScan(Directory* dir, Scratch& scratch) {
   if (!dir->state.compare_exchange_strong(state, Directory::kRead)) {
     // The scan passed it by while it was read.
     buffered_.fetch_sub(BudgetCost(*dir), std::memory_order_relaxed);
-    dir->fd_holds.fetch_sub(static_cast<int>(dir->children.size()));
-    dir->refs.fetch_sub(static_cast<int>(dir->children.size()));
-    UnmakeChildren(dir, scratch.pool);
-    CloseDescriptor(dir);
+    Abandon(dir, -1, scratch.pool);
     DropFdHold(parent);
     Unref(dir, scratch.pool);
     return;
@@ -163,15 +161,29 @@ void ReadAhead::ReadForScan(Directory* dir, Scratch& scratch) {
   if (dir->awaited.load()) dir->state.notify_all();
   DropFdHold(parent);
   // From here the scan may take, cancel and free any of these children but
-  // for the queue's references they hold.
-  const std::vector<Directory*> children = dir->children;
+  // for the references the work stack's entries hold.
   try {
-    work_.PushFirstNewest(children.data(), children.size());
-    WakeWorkers(children.size() - std::min<std::size_t>(children.size(), 1));
+    work_.PushFirstNewest(scratch.to_push.data(), scratch.to_push.size());
+    WakeWorkers(scratch.to_push.size() - std::min<std::size_t>(scratch.to_push.size(), 1));
   } catch (const std::bad_alloc&) {
-    for (Directory* child : children) Unref(child, scratch.pool);  // the scan reads them itself
+    for (Directory* child : scratch.to_push) Unref(child, scratch.pool);  // the scan reads them itself
   }
+  scratch.to_push.clear();
   Unref(dir, scratch.pool);
+}
+
+// Undoes a read nobody has seen: its children, its descriptor (`fd`, or the
+// one stored in `dir`).
+void ReadAhead::Abandon(Directory* dir, int fd, DirectoryPool& pool) {
+  const auto made = static_cast<int>(dir->children.size());
+  dir->fd_holds.fetch_sub(made);
+  dir->refs.fetch_sub(made);
+  UnmakeChildren(dir, pool);
+  if (fd >= 0) {
+    close(fd);
+    open_descriptors_.fetch_sub(1);
+  }
+  CloseDescriptor(dir);
 }
 
 // Under want of descriptors or memory: the scan will read `dir` itself.

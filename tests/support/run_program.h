@@ -24,6 +24,10 @@ struct RunOptions {
   long address_space_limit = -1;   // RLIMIT_AS in bytes
   bool drop_privileges = false;    // run as user and group 65534
   bool one_cpu = false;            // bind to one CPU, where nothing is read ahead
+  long process_limit = -1;         // RLIMIT_NPROC (enforced for users other than root)
+  int inherited_descriptors = 0;   // descriptors left open for the program, on /dev/null
+  unsigned alarm_seconds = 0;      // SIGALRM ends a program that runs longer
+  std::vector<std::string> environment;  // NAME=value entries added to the environment
 };
 
 // In a forked child: standard input from /dev/null, then `program` with
