@@ -44,7 +44,7 @@ void Limit(int resource, long value) {
   Limit(RLIMIT_NPROC, options.process_limit);
   // The program would not inherit the test's own descriptors (all close on
   // exec); closing them first leaves it exactly the ones asked for.
-  if (options.inherited_descriptors > 0) close_range(3, ~0U, 0);
+  if (options.inherited_descriptors >= 0) close_range(3, ~0U, 0);
   for (int i = 0; i < options.inherited_descriptors; ++i) {
     if (open("/dev/null", O_RDONLY) < 0) _exit(126);
   }

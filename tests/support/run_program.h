@@ -25,7 +25,7 @@ struct RunOptions {
   bool drop_privileges = false;    // run as user and group 65534
   bool one_cpu = false;            // bind to one CPU, where nothing is read ahead
   long process_limit = -1;         // RLIMIT_NPROC (enforced for users other than root)
-  int inherited_descriptors = 0;   // descriptors left open for the program, on /dev/null
+  int inherited_descriptors = -1;  // when 0 or more: exactly this many open besides 0-2 (on /dev/null)
   unsigned alarm_seconds = 0;      // SIGALRM ends a program that runs longer
   std::vector<std::string> environment;  // NAME=value entries added to the environment
 };
