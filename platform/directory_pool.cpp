@@ -9,8 +9,8 @@ namespace dirgauge {
 namespace {
 
 constexpr std::size_t kBatch = 256;
-constexpr std::size_t kMaxBatches = 64;
-constexpr std::size_t kMaxSpare = 2 * kBatch;
+constexpr std::size_t kMaxBatches = 8;
+constexpr std::size_t kMaxSpare = kBatch;
 // Listings larger than this give their storage back rather than keep it.
 constexpr std::size_t kMaxKeptEntries = 64;
 constexpr std::size_t kMaxKeptNames = 2048;
@@ -24,6 +24,7 @@ void Reset(Directory& dir) {
   dir.above.clear();
   dir.state.store(Directory::kQueued, std::memory_order_relaxed);
   dir.awaited.store(false, std::memory_order_relaxed);
+  dir.promoted.store(false, std::memory_order_relaxed);
   dir.refs.store(1, std::memory_order_relaxed);
   dir.fd.store(-1, std::memory_order_relaxed);
   dir.fd_holds.store(0, std::memory_order_relaxed);

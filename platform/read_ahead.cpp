@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
 
 #include "platform/dir_reader.h"
 #include "platform/read_ahead_limits.h"
@@ -74,6 +75,7 @@ ReadAhead::~ReadAhead() {
   for (std::thread& worker : workers_) worker.join();
   while (!bases_.empty()) Release(bases_.back());
   while (Directory* dir = work_.TakeNewest()) Unref(dir, scan_scratch_.pool);
+  while (Directory* dir = promoted_.TakeNewest()) Unref(dir, scan_scratch_.pool);
   if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
 }
 
@@ -140,6 +142,7 @@ Directory* ReadAhead::AwaitRead(Directory* dir) {
 Directory* ReadAhead::Took(Directory* dir) {
   if (dir->counted) buffered_.fetch_sub(BudgetCost(*dir), std::memory_order_relaxed);
   dir->state.store(Directory::kTaken, std::memory_order_relaxed);
+  if (!workers_.empty()) Promote(dir);
   // Workers that spent the budget rest until the scan has used half of it,
   // so that it is not slowed by waking one of them for every directory.
   if (paused_.load(std::memory_order_relaxed) && buffered_.load(std::memory_order_relaxed) <= kBudget / 2) {
@@ -147,6 +150,32 @@ Directory* ReadAhead::Took(Directory* dir) {
     WakeWorkers(workers_.size());
   }
   return dir;
+}
+
+// The first subdirectories of the directory the scan just took are the
+// next it will ask for. Those still unread may lie under work found later
+// (readers finish out of order, so the stack is only nearly in the scan's
+// order); they and what lies below them go ahead of all other work, budget
+// or not: what the budget holds is then not what the scan needs next.
+void ReadAhead::Promote(Directory* dir) {
+  constexpr std::size_t kPromoted = 8;
+  Directory* promoted[kPromoted];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < dir->children.size() && count < kPromoted; ++i) {
+    Directory* child = dir->children[i];
+    if (child->state.load(std::memory_order_relaxed) != Directory::kQueued) continue;
+    child->refs.fetch_add(1, std::memory_order_relaxed);
+    child->promoted.store(true, std::memory_order_relaxed);
+    promoted[count++] = child;
+  }
+  if (count == 0) return;
+  try {
+    promoted_.PushFirstNewest(promoted, count);
+  } catch (const std::bad_alloc&) {
+    for (std::size_t i = 0; i < count; ++i) Unref(promoted[i], scan_scratch_.pool);
+    return;
+  }
+  WakeWorkers(count);
 }
 
 // The scan reads `dir` itself: nobody started it, or a worker gave it back.

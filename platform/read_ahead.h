@@ -26,15 +26,19 @@
 //   opened (its opener drops it once the child is open or cannot be), one
 //   for a base (the scan's, until Release) and one for DescriptorOf. Whoever
 //   drops the last hold closes the descriptor; mostly that is a worker.
-// - Work: one stack of directories to read, behind a spin lock held for a
-//   few instructions. Every reader pushes the subdirectories it found with
-//   the first on top, so the top is (nearly) the directory the scan will
-//   ask for soonest of all that nobody reads yet, and the workers, taking
-//   from the top, read in the scan's own order and never fill the budget
-//   with directories it needs last. Idle workers sleep on one futex, woken
-//   only when there is work and somebody sleeps.
-// - Budgets: listed entries not yet taken by the scan, and descriptors open.
-//   Workers rest while either is spent; the scan never waits on a budget.
+// - Work: a stack of directories to read, behind a spin lock held for a few
+//   instructions. Every reader pushes the subdirectories it found with the
+//   first on top, so the top is nearly the directory the scan will ask for
+//   soonest of all that nobody reads yet, and the workers, taking from the
+//   top, read in the scan's own order. Nearly: readers finish out of order,
+//   and what one found late can bury what the scan needs next. So when the
+//   scan takes a directory, its first subdirectories still unread are
+//   promoted to a second stack that workers serve first, and what they find
+//   below those goes there too. Idle workers sleep on one futex, woken only
+//   when there is work and somebody sleeps.
+// - Budgets: bytes of directories read ahead and not yet taken, and
+//   descriptors open. Workers rest while either is spent, but for promoted
+//   work; the scan never waits on a budget.
 // - Out of descriptors: the scan stops the workers for the rest of the run,
 //   waits for the ones busy to finish, closes every descriptor read-ahead
 //   holds, and from then on reads one directory at a time with one
@@ -73,6 +77,7 @@ struct Directory {
 
   std::atomic<int> state{kQueued};
   std::atomic<bool> awaited{false};  // the scan sleeps on `state`
+  std::atomic<bool> promoted{false};  // the scan will ask for it (or its parent) next: see Promote
   std::atomic<int> refs{1};
   std::atomic<int> fd{-1};
   std::atomic<int> fd_holds{0};
@@ -148,7 +153,7 @@ class ReadAhead {
   void StartWorkers();
   void Work();
   Directory* FindWork(DirectoryPool& pool);
-  bool MayTakeWork() const;
+  bool MayTakeWork(bool promoted) const;
   void Rest();
   void WakeWorkers(std::size_t pieces);
   void ReadForScan(Directory* dir, Scratch& scratch);
@@ -177,6 +182,7 @@ class ReadAhead {
   void PublishForScan(Directory* dir, int fd);
   Directory* AwaitRead(Directory* dir);
   Directory* Took(Directory* dir);
+  void Promote(Directory* dir);
   void Cancel(Directory* dir);
   int Reopen(Directory* dir);
 
@@ -194,6 +200,7 @@ class ReadAhead {
   unsigned wanted_workers_ = 0;
 
   WorkQueue work_;                         // directories to read, the scan's next on top
+  WorkQueue promoted_;                     // what the scan will ask for next, found unread, and below it
   std::vector<std::thread> workers_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> starved_{false};

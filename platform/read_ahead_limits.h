@@ -9,11 +9,14 @@
 
 namespace dirgauge {
 
-// Directories read ahead and not yet taken cost one unit each and one per
-// entry: enough to keep every worker busy, small enough to cost a few
-// megabytes.
-inline constexpr std::size_t kBudget = std::size_t{64} * 1024;
-inline std::size_t BudgetCost(const Directory& dir) { return 1 + dir.listing.entries.size(); }
+// Bytes of directories read ahead and not yet taken, with the
+// subdirectories they made: enough to keep every worker busy, small enough
+// to cost little beside the tree the scan builds.
+inline constexpr std::size_t kBudget = std::size_t{8} << 20;
+inline std::size_t BudgetCost(const Directory& dir) {
+  return sizeof(Directory) * (1 + dir.children.size()) + sizeof(ListedEntry) * dir.listing.entries.size() +
+         dir.listing.names.size();
+}
 
 inline constexpr unsigned kMaxWorkers = 64;
 

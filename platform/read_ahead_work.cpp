@@ -61,24 +61,29 @@ void ReadAhead::Work() {
   }
 }
 
-bool ReadAhead::MayTakeWork() const {
-  return !paused_.load(std::memory_order_relaxed) && !starved_.load(std::memory_order_relaxed) &&
+// Work the scan promoted goes on while the budget is spent: what the budget
+// holds is then not what the scan needs next.
+bool ReadAhead::MayTakeWork(bool promoted) const {
+  return (promoted || !paused_.load(std::memory_order_relaxed)) && !starved_.load(std::memory_order_relaxed) &&
          open_descriptors_.load(std::memory_order_relaxed) < worker_descriptors_;
 }
 
 // A directory to read, claimed, with the worker counted as busy; or null.
-// The newest entry of the work stack is the one the scan will ask for
-// soonest of all that nobody reads yet.
+// What the scan promoted comes first; then the newest entry of the work
+// stack, nearly the one the scan will ask for soonest of all that nobody
+// reads yet.
 Directory* ReadAhead::FindWork(DirectoryPool& pool) {
   if (buffered_.load(std::memory_order_relaxed) >= kBudget) paused_.store(true);
-  if (!MayTakeWork()) return nullptr;
+  const bool promoted = !promoted_.Empty();
+  if (!MayTakeWork(promoted)) return nullptr;
   busy_workers_.fetch_add(1);
   if (starved_.load() || stopping_.load()) {
     busy_workers_.fetch_sub(1);
     return nullptr;
   }
   for (;;) {
-    Directory* dir = work_.TakeNewest();
+    Directory* dir = promoted_.TakeNewest();
+    if (dir == nullptr && MayTakeWork(false)) dir = work_.TakeNewest();
     if (dir == nullptr) {
       busy_workers_.fetch_sub(1);
       return nullptr;
@@ -93,7 +98,7 @@ Directory* ReadAhead::FindWork(DirectoryPool& pool) {
 void ReadAhead::Rest() {
   auto has_work = [this] {
     if (stopping_.load() || open_jobs_.load() > 0) return true;
-    return MayTakeWork() && !work_.Empty();
+    return (MayTakeWork(false) && !work_.Empty()) || (MayTakeWork(true) && !promoted_.Empty());
   };
   for (unsigned spin = 0; spin < kIdleSpins; ++spin) {
     if (has_work()) return;
@@ -163,7 +168,12 @@ void ReadAhead::ReadForScan(Directory* dir, Scratch& scratch) {
   // From here the scan may take, cancel and free any of these children but
   // for the references the work stack's entries hold.
   try {
-    work_.PushFirstNewest(scratch.to_push.data(), scratch.to_push.size());
+    if (dir->promoted.load(std::memory_order_relaxed)) {
+      for (Directory* child : scratch.to_push) child->promoted.store(true, std::memory_order_relaxed);
+      promoted_.PushFirstNewest(scratch.to_push.data(), scratch.to_push.size());
+    } else {
+      work_.PushFirstNewest(scratch.to_push.data(), scratch.to_push.size());
+    }
     WakeWorkers(scratch.to_push.size() - std::min<std::size_t>(scratch.to_push.size(), 1));
   } catch (const std::bad_alloc&) {
     for (Directory* child : scratch.to_push) Unref(child, scratch.pool);  // the scan reads them itself
