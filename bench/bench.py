@@ -6,9 +6,10 @@ Run through bench/run.sh (or `make bench`), which installs the peer tools.
 Environment:
   DIRGAUGE   the binary to measure (default: build/release/dirgauge/dirgauge)
   RUNS       measured runs per command on a warm cache (default 10)
-  COLD=1     also compare on the large tree with the page cache dropped
+  COLD=1     also compare dirgauge, gdu and the floor with the page cache dropped
   COLD_RUNS  measured runs per command when cold (default 3)
-  MILLION=1  also report peak memory on a tree of 1,000,000 directories
+  MILLION=1  also the tree of 1,000,000 directories (times, scaling, memory)
+  MILLION_RUNS measured runs per command on it (default 3)
   TMPDIR     where the fixture trees are cached (under dirgauge-bench/)
 
 The report goes to bench/results/ only when the measured binary is the
