@@ -23,9 +23,14 @@
 //   directory it passes by to kCancelled; a worker whose publishing finds
 //   kCancelled undoes its own read.
 // - `fd` stays open while `fd_holds` > 0: one hold for every child not yet
-//   opened (its opener drops it once the child is open or cannot be), one
-//   for a base (the scan's, until Release) and one for DescriptorOf. Whoever
-//   drops the last hold closes the descriptor; mostly that is a worker.
+//   opened (its opener drops it once the child is open or cannot be) and
+//   one for a base (the scan's, until Release). Whoever drops the last hold
+//   closes the descriptor; mostly that is a worker, so the scan itself holds
+//   only its base's. DescriptorOf opens one of the scan's own (`scan_fd`),
+//   closed at Release.
+// - Freed directories go back to the freeing thread's pool, with the
+//   storage of their listings; the scan, which frees most of them, hands
+//   them to the workers, which make most of them, in batches.
 // - Work: a stack of directories to read, behind a spin lock held for a few
 //   instructions. Every reader pushes the subdirectories it found with the
 //   first on top, so the top is nearly the directory the scan will ask for
