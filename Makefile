@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 PRESET ?= dev
 
-.PHONY: all build run test test-sanitize test-tsan analyse bench install clean
+.PHONY: all build run test test-portable test-sanitize test-tsan analyse bench install clean
 
 all: build
 
@@ -16,13 +16,20 @@ build:
 run: build
 	@./build/$(PRESET)/dirgauge/dirgauge $(ARGS)
 
-# The whole suite, then once more under the sanitizers, once more under
-# ThreadSanitizer (where the compiler has it), then the analysers.
+# The whole suite, then once more with the portable POSIX host, then under
+# the sanitizers, then under ThreadSanitizer (where the compiler has it),
+# then the analysers.
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+	@$(MAKE) --no-print-directory test-portable
 	@$(MAKE) --no-print-directory test-sanitize
 	@$(MAKE) --no-print-directory test-tsan
 	@$(MAKE) --no-print-directory analyse
+
+test-portable:
+	@cmake --preset portable >/dev/null
+	@cmake --build --preset portable -j $(JOBS)
+	ctest --preset portable -j $(JOBS)
 
 test-sanitize:
 	@cmake --preset sanitize >/dev/null

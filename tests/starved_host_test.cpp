@@ -60,7 +60,7 @@ RunOptions WithShim(std::vector<std::string> settings) {
   settings.push_back("LD_PRELOAD=" STARVE_SHIM_PATH);
   // The sanitizers' runtime would refuse to come after the shim.
   settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-  return {.alarm_seconds = kPatience, .environment = settings};
+  return {.time_limit = kPatience, .environment = settings};
 }
 
 class StarvedHostTest : public ::testing::Test {
@@ -113,7 +113,7 @@ TEST_F(StarvedHostTest, FewDescriptorsStillGiveTheWholeReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ExpectTheWholeReport(
-        {.open_files_limit = c.limit, .inherited_descriptors = c.inherited, .alarm_seconds = kPatience});
+        {.open_files_limit = c.limit, .time_limit = kPatience, .inherited_descriptors = c.inherited});
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
   {
     // Root's own limit is not enforced: the run drops to another user.
     SCOPED_TRACE("prlimit --nproc=1");
-    ExpectTheWholeReport({.drop_privileges = geteuid() == 0, .process_limit = 1, .alarm_seconds = kPatience});
+    ExpectTheWholeReport({.drop_privileges = geteuid() == 0, .time_limit = kPatience, .process_limit = 1});
   }
 }
 
@@ -169,7 +169,7 @@ TEST_F(StarvedHostTest, LittleMemoryGivesTheReportOrTheOutOfMemoryStop) {
   for (long mebibytes : {5L, 6L, 7L, 8L, 12L, 24L, 60L, 96L, 256L}) {
     for (std::size_t i = 0; i < editions.size(); ++i) {
       SCOPED_TRACE(editions[i].name + " under ulimit -v " + std::to_string(mebibytes * 1024));
-      const RunOptions options{.address_space_limit = mebibytes << 20, .alarm_seconds = kPatience};
+      const RunOptions options{.address_space_limit = mebibytes << 20, .time_limit = kPatience};
       const ProgramRun run = RunProgram(editions[i].program, {tree_.Root()}, options);
       if (run.err.find("error while loading shared libraries") != std::string::npos) continue;
       EXPECT_EQ(run.signal, 0) << run.err;
