@@ -43,7 +43,7 @@
 //   when there is work and somebody sleeps.
 // - Budgets: bytes of directories read ahead and not yet taken, and
 //   descriptors open. Workers rest while either is spent, but for promoted
-//   work; the scan never waits on a budget.
+//   work, which may use twice the bytes; the scan never waits on a budget.
 // - Out of descriptors: the scan stops the workers for the rest of the run,
 //   waits for the ones busy to finish, closes every descriptor read-ahead
 //   holds, and from then on reads one directory at a time with one

@@ -61,10 +61,12 @@ void ReadAhead::Work() {
   }
 }
 
-// Work the scan promoted goes on while the budget is spent: what the budget
-// holds is then not what the scan needs next.
+// Work the scan promoted goes on while the budget is spent (what the budget
+// holds is then not what the scan needs next), up to twice the budget.
 bool ReadAhead::MayTakeWork(bool promoted) const {
-  return (promoted || !paused_.load(std::memory_order_relaxed)) && !starved_.load(std::memory_order_relaxed) &&
+  const bool within = promoted ? buffered_.load(std::memory_order_relaxed) < 2 * kBudget
+                               : !paused_.load(std::memory_order_relaxed);
+  return within && !starved_.load(std::memory_order_relaxed) &&
          open_descriptors_.load(std::memory_order_relaxed) < worker_descriptors_;
 }
 
