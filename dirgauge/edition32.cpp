@@ -23,6 +23,8 @@ struct Run {
   ReportStream* out = nullptr;
   Arena* arena = nullptr;
   Edition32::Stops stops{};
+  PrintablePaths paths;  // of this run's tree: the arena's storage is not reused within it
+  std::string line;
 };
 Run run;
 
@@ -41,7 +43,7 @@ const T* Checked(const T* made) {
 }  // namespace
 
 void Edition32::Bind(Platform& host, ReportStream& out, Arena& arena, Stops stops) {
-  run = Run{&host, &out, &arena, stops};
+  run = Run{&host, &out, &arena, stops, {}, {}};
 }
 
 Platform& Edition32::Host() { return *run.host; }
@@ -87,11 +89,9 @@ void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
 void Edition32::WriteIndentBlank() { run.out->PutChar(' '); }
 
 void Edition32::WritePathAndLineEnd(PathType path) {
-  static std::string line;
-  line.clear();
-  path->AppendPrintableTo(line);
-  line += " \r\n";
-  run.out->Put(line);
+  run.line.assign(run.paths.Of(path));
+  run.line += " \r\n";
+  run.out->Put(run.line);
 }
 
 

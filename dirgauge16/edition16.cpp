@@ -53,6 +53,7 @@ struct Run {
   Arena* arena = nullptr;
   std::size_t heap_used = 0;
   std::size_t stack_used = kMainBlockBytes;
+  PrintablePaths paths;  // of this run's tree: the arena's storage is not reused within it
 };
 Run run;
 
@@ -124,10 +125,7 @@ void Edition16::WriteShare(Share share, ShareColumn column) {
 void Edition16::WriteIndentBlank() { run.out->Write(" ", place::kWriteIndentBlank); }
 
 void Edition16::WritePathAndLineEnd(PathType path) {
-  static std::string printable;
-  printable.clear();
-  path->AppendPrintableTo(printable);
-  run.out->WriteLine(printable, place::kWritePath);
+  run.out->WriteLine(run.paths.Of(path), place::kWritePath);
 }
 
 

@@ -44,6 +44,7 @@ bool WillEnter(const Listing& listing, const ListedEntry& entry) {
 struct HostPlatform::Search {
   Search* parent = nullptr;         // the search that found it; null for a base
   std::string text;                 // a base's whole text, or a child's name
+  std::size_t length = 0;           // of the whole text naming it
   std::size_t open_children = 0;    // open searches whose parent this is
   Directory* directory = nullptr;   // null when it could not be opened
   bool on_path = false;             // its directory's identity is in on_path_
@@ -55,6 +56,7 @@ struct HostPlatform::Search {
   // True when `dir` names this search's directory, a separator of either
   // kind standing between its components.
   bool Names(std::string_view dir) const {
+    if (dir.size() != length) return false;
     const Search* search = this;
     for (; search->parent != nullptr; search = search->parent) {
       if (!EndsWithComponent(dir, search->text)) return false;
@@ -101,7 +103,7 @@ int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attri
     return 1;
   }
   auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr || !search->Names(dir)) {
+  if (search == nullptr || !Names(*search, dir)) {
     FindClose(rec);
     search = Open(dir);
     rec->ff_reserved = search;
@@ -132,16 +134,28 @@ HostPlatform::Search* HostPlatform::Open(const std::string& dir) {
     const ListedEntry& entry = listing.entries[parent->current - 1];
     search->parent = parent;
     search->text = listing.ShownName(entry);
+    search->length = dir.size();
     ++parent->open_children;
     search->directory = read_ahead_->TakeChild(parent->directory, parent->current - 1);
     if (search->directory == nullptr) search->directory = OpenUnforeseenChild(parent, entry);
   } else {
     search->text = dir;
+    search->length = dir.size();
     search->directory = OpenTyped(dir);
   }
   open_.push_back(search);
+  innermost_text_ = dir;
+  innermost_ = search;
   EnterPath(search);
   return search;
+}
+
+// Searches nest, so the text of the innermost one names it and, cut short,
+// each search above it: one comparison settles what a walk up the links
+// would, whenever the caller joins paths as the scan does.
+bool HostPlatform::Names(const Search& search, std::string_view dir) const {
+  if (&search == innermost_ && dir == innermost_text_) return true;
+  return search.Names(dir);
 }
 
 // The innermost open search whose last entry is the subdirectory `dir`.
@@ -153,7 +167,7 @@ HostPlatform::Search* HostPlatform::SearchFinding(std::string_view dir) const {
     const ListedEntry& entry = listing.entries[parent->current - 1];
     const std::string_view name = listing.ShownName(entry);
     if ((entry.attrib & FA_DIREC) == 0 || !Search::EndsWithComponent(dir, name)) continue;
-    if (parent->Names(dir.substr(0, dir.size() - name.size() - 1))) return parent;
+    if (Names(*parent, dir.substr(0, dir.size() - name.size() - 1))) return parent;
   }
   return nullptr;
 }
@@ -265,6 +279,10 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
 }
 
 void HostPlatform::Release(Search* search) {
+  if (search == innermost_) {
+    innermost_ = search->parent;
+    innermost_text_.resize(search->parent != nullptr ? search->parent->length : 0);
+  }
   if (search->on_path) on_path_.erase({search->directory->dev, search->directory->ino});
   if (search->directory != nullptr) read_ahead_->Release(search->directory);
   if (search->parent != nullptr) --search->parent->open_children;

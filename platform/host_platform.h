@@ -64,6 +64,7 @@ class HostPlatform : public Platform {
   struct Search;
 
   Search* Open(const std::string& dir);
+  bool Names(const Search& search, std::string_view dir) const;
   Search* SearchFinding(std::string_view dir) const;
   void EnterPath(Search* search);
   Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
@@ -81,6 +82,8 @@ class HostPlatform : public Platform {
   MountTable mounts_;
   std::unique_ptr<ReadAhead> read_ahead_;
   std::vector<Search*> open_;  // open searches, outermost first
+  const Search* innermost_ = nullptr;  // the search innermost_text_ names
+  std::string innermost_text_;
   std::vector<char> buffer_;
   std::string current_shown_;
   std::uint64_t root_dev_ = 0;

@@ -44,10 +44,27 @@ void PathChain::AppendTo(std::string& out) const {
   }
 }
 
-void PathChain::AppendPrintableTo(std::string& out) const {
-  const std::size_t start = out.size();
-  AppendTo(out);
-  ShowControlBytesFrom(out, start);
+const std::string& PrintablePaths::Of(const PathChain* path) {
+  while (!parts_.empty() && parts_.back().first != path && parts_.back().first != path->Parent()) {
+    text_.resize(parts_.back().second);
+    parts_.pop_back();
+  }
+  if (!parts_.empty() && parts_.back().first == path) return text_;
+  if (parts_.empty() && path->Parent() != nullptr) {
+    // Not below the last path at all: its whole chain, once.
+    std::vector<const PathChain*> chain;
+    for (const PathChain* part = path->Parent(); part != nullptr; part = part->Parent()) chain.push_back(part);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) Push(*it);
+  }
+  Push(path);
+  return text_;
+}
+
+void PrintablePaths::Push(const PathChain* part) {
+  parts_.emplace_back(part, text_.size());
+  const std::size_t start = text_.size();
+  text_.append(part->Part());
+  ShowControlBytesFrom(text_, start);
 }
 
 }  // namespace dirgauge

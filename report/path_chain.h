@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "report/arena.h"
 
@@ -20,8 +22,10 @@ class PathChain {
 
   // Appends the whole path to `out`.
   void AppendTo(std::string& out) const;
-  // The same with every control byte shown as '?', for the report.
-  void AppendPrintableTo(std::string& out) const;
+
+  const PathChain* Parent() const { return parent_; }
+  // This part's own text: a base's whole text, or "\" and a name.
+  std::string_view Part() const { return {Text(), length_}; }
 
  private:
   static PathChain* Make(Arena& arena, const PathChain* parent, std::size_t length);
@@ -30,6 +34,23 @@ class PathChain {
 
   const PathChain* parent_;
   std::uint32_t length_;  // of this part's text, which follows the object
+};
+
+// The printable texts of paths asked for in the writer's order, each right
+// after its parent or after something below one of its ancestors: the text
+// of the last path is kept with where each of its parts begins, so a path
+// costs its own part and not a walk of its whole chain.
+class PrintablePaths {
+ public:
+  // The text of `path` with control bytes shown as '?'; valid until the
+  // next call.
+  const std::string& Of(const PathChain* path);
+
+ private:
+  void Push(const PathChain* part);
+
+  std::string text_;
+  std::vector<std::pair<const PathChain*, std::size_t>> parts_;  // each part of text_ and where it begins
 };
 
 }  // namespace dirgauge
