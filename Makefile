@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 PRESET ?= dev
 
-.PHONY: all build run test test-portable test-sanitize analyse bench install clean
+.PHONY: all build run test test-portable test-sanitize test-tsan analyse bench install clean
 
 all: build
 
@@ -17,11 +17,13 @@ run: build
 	@./build/$(PRESET)/dirgauge/dirgauge $(ARGS)
 
 # The whole suite, then once more with the portable POSIX host, then under
-# the sanitizers, then the analysers.
+# the sanitizers, then under ThreadSanitizer (where the compiler has it),
+# then the analysers.
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 	@$(MAKE) --no-print-directory test-portable
 	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory test-tsan
 	@$(MAKE) --no-print-directory analyse
 
 test-portable:
@@ -33,6 +35,11 @@ test-sanitize:
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+test-tsan:
+	@if echo 'int main(){}' | $(CXX) -x c++ -fsanitize=thread -o /dev/null - 2>/dev/null; then \
+	  cmake --preset tsan >/dev/null && cmake --build --preset tsan -j $(JOBS) && ctest --preset tsan -j $(JOBS); \
+	else echo "test-tsan: skipped: $(CXX) cannot build with -fsanitize=thread"; fi
 
 analyse:
 	@./tools/analyse.sh

@@ -6,9 +6,10 @@ Run through bench/run.sh (or `make bench`), which installs the peer tools.
 Environment:
   DIRGAUGE   the binary to measure (default: build/release/dirgauge/dirgauge)
   RUNS       measured runs per command on a warm cache (default 10)
-  COLD=1     also compare on the large tree with the page cache dropped
+  COLD=1     also compare dirgauge, gdu and the floor with the page cache dropped
   COLD_RUNS  measured runs per command when cold (default 3)
-  MILLION=1  also report peak memory on a tree of 1,000,000 directories
+  MILLION=1  also the tree of 1,000,000 directories (times, scaling, memory)
+  MILLION_RUNS measured runs per command on it (default 3)
   TMPDIR     where the fixture trees are cached (under dirgauge-bench/)
 
 The report goes to bench/results/ only when the measured binary is the
@@ -44,6 +45,8 @@ TIME = "/usr/bin/time"
 
 WARMUP = 3
 MILLION_PARAMS = dict(dirs=1_000_000, files=100_000, depth=12, seed=3)
+# Directory-heavy: ten directories for every file.
+DIRS100K_PARAMS = dict(dirs=100_000, files=10_000, depth=12, seed=2)
 DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
 
 
@@ -214,12 +217,28 @@ def dirgauge_view(root):
     return dirs, total
 
 
-def ensure_tree(cache, name, params, preset, limitwalk):
+def rename_dot_directories(root):
+    """Give every directory whose name begins with a dot a name without it.
+
+    dirgauge does not descend into such directories while every peer does;
+    with them renamed, every tool walks the same tree. Counts and bytes are
+    unchanged (names are unique by construction; symlink targets are kept as
+    they are and never followed).
+    """
+    for top, dirs, _ in os.walk(root):
+        for i, name in enumerate(dirs):
+            if name.startswith("."):
+                os.rename(os.path.join(top, name), os.path.join(top, "_" + name[1:]))
+                dirs[i] = "_" + name[1:]
+
+
+def ensure_tree(cache, name, params, preset, limitwalk, equal_work=False):
     """Return (path, manifest, stamp) of a complete fixture tree.
 
     The tree is kept between runs; it is rebuilt when it is missing, when it
     was made by another version of mktree.py or with other parameters, or
-    when a walk no longer agrees with its manifest.
+    when a walk no longer agrees with its manifest. With `equal_work` its
+    dot-directories are renamed, so that dirgauge walks what the peers walk.
     """
     trees = cache / "trees"
     trees.mkdir(parents=True, exist_ok=True)
@@ -236,6 +255,7 @@ def ensure_tree(cache, name, params, preset, limitwalk):
             return None
         args = manifest.get("args", {})
         if (stamp.get("mktree_sha256") != mktree_sha
+                or stamp.get("equal_work", False) != equal_work
                 or any(args.get(k) != v for k, v in params.items())
                 or not out.is_dir()
                 or not limitwalk_matches(limitwalk, out, manifest)):
@@ -260,8 +280,11 @@ def ensure_tree(cache, name, params, preset, limitwalk):
     manifest = json.loads(manifest_path.read_text())
     if not limitwalk_matches(limitwalk, out, manifest):
         die(f"the new {name} tree in {out} does not match its manifest")
+    if equal_work:
+        rename_dot_directories(out)
     dirs, total = dirgauge_view(out)
-    stamp = {"mktree_sha256": mktree_sha, "dirgauge_dirs": dirs, "dirgauge_bytes": total}
+    stamp = {"mktree_sha256": mktree_sha, "dirgauge_dirs": dirs, "dirgauge_bytes": total,
+             "equal_work": equal_work}
     stamp_path.write_text(json.dumps(stamp, indent=1))
     return out, manifest, stamp
 
@@ -285,9 +308,15 @@ class Command:
         return prefix + " ".join(shlex.quote(a) for a in self.argv) + " > " + shlex.quote(str(OUTPUT_FILE))
 
 
-def peer_commands(dirgauge, limitwalk, tree, cores, gdu):
+def pinned(cpus):
+    """taskset prefix for the first `cpus` CPUs this process may use."""
+    allowed = sorted(os.sched_getaffinity(0))[:cpus]
+    return ["taskset", "-c", ",".join(map(str, allowed))]
+
+
+def peer_commands(dirgauge, limitwalk, tree, cores, gdu, slow_peers=True):
     t = str(tree)
-    return [
+    commands = [
         Command("dirgauge", "dirgauge", [dirgauge, t]),
         # On one CPU dirgauge reads no directory ahead: the scan does it all.
         Command("dirgauge1", "dirgauge, 1 worker", ONE_CPU + [dirgauge, t]),
@@ -299,6 +328,24 @@ def peer_commands(dirgauge, limitwalk, tree, cores, gdu):
         Command("lw1", "limitwalk -j 1", [str(limitwalk), "-j", "1", t]),
         Command("lwN", f"limitwalk -j {cores}", [str(limitwalk), "-j", str(cores), t]),
     ]
+    if not slow_peers:
+        commands = [c for c in commands if c.key not in ("du", "ncdu", "find")]
+    return commands
+
+
+def cpu_steps(cores):
+    return sorted({n for n in (1, 2, 4, 8, cores) if n <= cores})
+
+
+def scaling_commands(dirgauge, limitwalk, tree, cores):
+    """dirgauge and the floor pinned to 1, 2, 4, 8 and every CPU."""
+    t = str(tree)
+    commands = []
+    for n in cpu_steps(cores):
+        commands.append(Command(f"dg@{n}", f"dirgauge on {n} CPUs", pinned(n) + [dirgauge, t]))
+        commands.append(Command(f"lw@{n}", f"limitwalk -j {n} on {n} CPUs",
+                                pinned(n) + [str(limitwalk), "-j", str(n), t]))
+    return commands
 
 
 def clean_env(extra=None):
@@ -321,8 +368,8 @@ def hyperfine(commands, json_out, runs, warmup, prepare=None):
     return {c.key: by_label[c.label] for c in commands}
 
 
-def peak_rss_mib(command):
-    """Peak resident set size of one run, from /usr/bin/time -v."""
+def time_v(command):
+    """Peak RSS (MiB) and context switches of one run, from /usr/bin/time -v."""
     with tempfile.NamedTemporaryFile("r") as report:
         run = subprocess.run([TIME, "-v", "-o", report.name, *command.argv],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -330,10 +377,29 @@ def peak_rss_mib(command):
         text = report.read()
     if run.returncode != 0:
         die(f"{command.shell} failed with status {run.returncode}: {run.stderr.strip()}")
-    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
-    if not match:
-        die(f"no peak RSS in the output of {TIME} -v for {command.shell}")
-    return int(match.group(1)) / 1024
+
+    def field(label):
+        match = re.search(label + r": (\d+)", text)
+        if not match:
+            die(f"no {label!r} in the output of {TIME} -v for {command.shell}")
+        return int(match.group(1))
+
+    switches = field(r"Voluntary context switches") + field(r"Involuntary context switches")
+    return field(r"Maximum resident set size \(kbytes\)") / 1024, switches
+
+
+def peak_rss_mib(command):
+    return time_v(command)[0]
+
+
+def futex_calls(command):
+    """futex system calls of one run, all threads, from strace -f -c."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["strace", "-f", "-c", "-e", "trace=futex", "-o", report.name, *command.argv],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=clean_env(command.env))
+        text = report.read()
+    match = re.search(r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?futex$", text, re.M)
+    return int(match.group(1)) if match else 0
 
 
 # A report line: size, two shares, then one blank and the indentation.
@@ -418,33 +484,81 @@ def tree_section(name, result):
     files = manifest["regular_files"] + manifest["extra_hardlink_names"]
     out = [f"## {name}: {manifest['dirs_total_incl_root']:,} directories, {files:,} file names, "
            f"{manifest['symlinks']:,} symlinks", ""]
-    out.append(f"dirgauge descends into {stamp['dirgauge_dirs']:,} of them (it skips "
-               f"directories whose names begin with a dot; the peers walk all). "
-               f"Check of its output: {'; '.join(result['notes'])}.")
+    if stamp.get("equal_work"):
+        out.append("Dot-directories renamed: every tool walks every directory. ")
+    else:
+        out.append(f"dirgauge descends into {stamp['dirgauge_dirs']:,} of them (it skips "
+                   f"directories whose names begin with a dot; the peers walk all).")
+    out[-1] += f" Check of its output: {'; '.join(result['notes'])}."
     for w in result["warnings"]:
         out += ["", f"**Warning:** {w}."]
-    out += ["", "| Command | Median (s) | Mean ± σ (s) | vs du -b | Peak RSS (MiB) |",
+    out += ["", "| Command | Median (s) | Mean ± σ (s) | vs gdu | Peak RSS (MiB) |",
             "|---|--:|--:|--:|--:|"]
-    du = timing["du"]["median"]
+    gdu = timing["gdu"]["median"]
     for key, r in timing.items():
         out.append(f"| {r['command']} | {r['median']:.4f} | {r['mean']:.4f} ± {r['stddev'] or 0:.4f} "
-                   f"| {ratio(r['median'], du)} | {rss[key]:.1f} |")
+                   f"| {ratio(r['median'], gdu)} | {rss.get(key, 0):.1f} |")
+    if "cold" in result:
+        out += ["", f"Cold page cache (`{DROP_CACHES}` before every run, no warm-up):", "",
+                "| Command | Median (s) | Mean ± σ (s) | vs gdu |", "|---|--:|--:|--:|"]
+        cold = result["cold"]
+        for r in cold.values():
+            out.append(f"| {r['command']} | {r['median']:.3f} | {r['mean']:.3f} ± {r['stddev'] or 0:.3f} "
+                       f"| {ratio(r['median'], cold['gdu']['median'])} |")
+    if "scaling" in result:
+        sc = result["scaling"]
+        steps = result["steps"]
+        out += ["", "Pinned to the first N CPUs (`taskset`), limitwalk with as many threads:", "",
+                "| CPUs | dirgauge (s) | limitwalk (s) | ÷ floor |", "|--:|--:|--:|--:|"]
+        for n in steps:
+            d, lw = sc[f"dg@{n}"]["median"], sc[f"lw@{n}"]["median"]
+            out.append(f"| {n} | {d:.4f} | {lw:.4f} | {ratio(d, lw)} |")
+    if "futex" in result:
+        f = result["futex"]
+        out += ["", f"System calls and switches, one run each: dirgauge {f['dirgauge']:,} futex calls "
+                    f"({f['dirgauge'] / stamp['dirgauge_dirs']:.3f} per directory), limitwalk "
+                    f"{f['lwN']:,}; context switches dirgauge {f['dg_switches']:,}, limitwalk "
+                    f"{f['lw_switches']:,}."]
     return out + [""]
 
 
+def monotonic(result):
+    """True when dirgauge's time never grows with more CPUs (2 and up)."""
+    times = [result["scaling"][f"dg@{n}"]["median"] for n in result["steps"] if n >= 2]
+    return all(later <= earlier for earlier, later in zip(times, times[1:]))
+
+
 def target_rows(results, cores):
-    def med(tree, key):
-        return results[tree]["timing"][key]["median"]
+    """The figures dirgauge is held to, one column per tree."""
+    def med(tree, key, part="timing"):
+        return results[tree][part][key]["median"]
+
+    def scaled(n):
+        return lambda t: ratio(med(t, f"dg@{n}", "scaling"), med(t, f"lw@{n}", "scaling")) \
+            if "scaling" in results[t] else "n/a"
 
     figures = [
-        ("dirgauge / du -b (time)", lambda t: ratio(med(t, "dirgauge"), med(t, "du"))),
-        ("dirgauge / gdu (time)", lambda t: ratio(med(t, "dirgauge"), med(t, "gdu"))),
-        (f"dirgauge / limitwalk -j {cores} (time)",
-         lambda t: ratio(med(t, "dirgauge"), med(t, "lwN"))),
-        ("dirgauge 1 worker / limitwalk -j 1 (time)",
-         lambda t: ratio(med(t, "dirgauge1"), med(t, "lw1"))),
+        ("dirgauge / gdu, warm (≤ 0.5)", lambda t: ratio(med(t, "dirgauge"), med(t, "gdu"))),
+        ("dirgauge / gdu, cold (≤ 0.5)", lambda t: ratio(med(t, "dirgauge", "cold"), med(t, "gdu", "cold"))
+         if "cold" in results[t] else "n/a"),
+        (f"dirgauge / limitwalk -j {cores} (≤ 1.3)", lambda t: ratio(med(t, "dirgauge"), med(t, "lwN"))),
+    ]
+    figures += [(f"pinned to {n} CPUs: dirgauge / limitwalk -j {n} (≤ {'1.1' if n == 1 else '1.3'})",
+                 scaled(n)) for n in cpu_steps(cores)]
+    figures += [
+        ("time never grows with more CPUs (2 and up)",
+         lambda t: ("yes" if monotonic(results[t]) else "no") if "scaling" in results[t] else "n/a"),
+        ("futex calls per directory (≤ 0.1)",
+         lambda t: f"{results[t]['futex']['dirgauge'] / results[t]['stamp']['dirgauge_dirs']:.3f}"
+         if "futex" in results[t] else "n/a"),
+        ("context switches dirgauge / limitwalk (≤ 10)",
+         lambda t: ratio(results[t]["futex"]["dg_switches"], results[t]["futex"]["lw_switches"])
+         if "futex" in results[t] else "n/a"),
+        ("dirgauge / du -b (time)", lambda t: ratio(med(t, "dirgauge"), med(t, "du"))
+         if "du" in results[t]["timing"] else "n/a"),
         ("RSS dirgauge / RSS du -b",
-         lambda t: ratio(results[t]["rss"]["dirgauge"], results[t]["rss"]["du"])),
+         lambda t: ratio(results[t]["rss"]["dirgauge"], results[t]["rss"]["du"])
+         if "du" in results[t]["rss"] else "n/a"),
     ]
     names = list(results)
     out = ["| Figure | " + " | ".join(names) + " |", "|---|" + "--:|" * len(names)]
@@ -453,7 +567,7 @@ def target_rows(results, cores):
     return out
 
 
-def write_report(ctx, results, cold, million):
+def write_report(ctx, results, memory):
     cores = ctx["cores"]
     lines = [f"# dirgauge benchmark, {ctx['date']}, {cores} cores", ""]
     if ctx["changed"]:
@@ -466,63 +580,32 @@ def write_report(ctx, results, cold, million):
         f"- dirgauge: {ctx['dirgauge']}, sha256 {ctx['binary_sha']} "
         f"(repository at {ctx['revision']})",
         "- Tools: " + "; ".join(ctx["versions"].values()),
-        f"- Method: hyperfine, {WARMUP} warm-up and {ctx['runs']} measured runs per command, "
-        "warm page cache, all commands side by side in one hyperfine run, standard output "
-        "to a file in tmpfs (dirgauge writes unbuffered to a character device such as /dev/null); "
-        "peak RSS from one `/usr/bin/time -v` run each.",
+        f"- Method: hyperfine, {WARMUP} warm-up and {ctx['runs']} measured runs per command "
+        f"({ctx['million_runs']} on the million-directory tree), warm page cache, all commands of "
+        "a table side by side in one hyperfine run, standard output to a file in tmpfs; peak "
+        "RSS and context switches from one `/usr/bin/time -v` run each, futex calls from one "
+        "`strace -f -c -e trace=futex` run each.",
+        f"- Cold page cache: {ctx['cold']}.",
         "",
         "## Target figures",
         "",
-        "Ratios of medians (time) or of peak RSS; below 1 means dirgauge is faster or smaller.",
+        "Ratios of medians (time) or of peak RSS; below 1 means dirgauge is faster or smaller. "
+        "Trees marked `-equal` and `dirs100k`, `million` have their dot-directories renamed, so "
+        "that every tool walks the same directories; `small` and `large` are kept as they were "
+        "for continuity.",
         "",
     ]
     lines += target_rows(results, cores)
-    if cold:
-        if "skipped" in cold:
-            lines += ["", f"Cold cache: skipped, {cold['skipped']}."]
-        else:
-            t = cold["timing"]
-            lines += [f"| cold: dirgauge / du -b (time) | | {ratio(t['dirgauge']['median'], t['du']['median'])} |",
-                      f"| cold: dirgauge / gdu (time) | | {ratio(t['dirgauge']['median'], t['gdu']['median'])} |"]
-    if million:
-        m = million["rss"]
-        lines += ["", f"RSS dirgauge / RSS du -b on the million-directory tree: "
-                      f"{ratio(m['dirgauge'], m['du'])}"]
     lines.append("")
-
+    if memory:
+        lines += ["## Memory", "", "| Tree | Command | Directories walked | Peak RSS (MiB) | Bytes per directory |",
+                  "|---|---|--:|--:|--:|"]
+        for tree, label, walked, mib in memory:
+            lines.append(f"| {tree} | {label} | {walked:,} | {mib:.1f} | {mib * 2**20 / walked:,.0f} |")
+        lines.append("")
     for name, result in results.items():
         lines += tree_section(name, result)
-
-    if cold and "skipped" not in cold:
-        lines += ["## large, cold page cache", "",
-                  f"Before every run: `{DROP_CACHES}`; no warm-up, {cold['runs']} measured runs.", "",
-                  "| Command | Median (s) | Mean ± σ (s) | vs du -b |", "|---|--:|--:|--:|"]
-        du = cold["timing"]["du"]["median"]
-        for r in cold["timing"].values():
-            lines.append(f"| {r['command']} | {r['median']:.3f} | {r['mean']:.3f} ± "
-                         f"{r['stddev'] or 0:.3f} | {ratio(r['median'], du)} |")
-        lines.append("")
-
-    if million:
-        man, stamp = million["manifest"], million["stamp"]
-        lines += [f"## Memory on {man['dirs_total_incl_root']:,} directories", "",
-                  f"Tree: mktree.py --dirs {MILLION_PARAMS['dirs']} --files {MILLION_PARAMS['files']} "
-                  f"--depth {MILLION_PARAMS['depth']} --seed {MILLION_PARAMS['seed']}. "
-                  "One run each, not a timing. Check of dirgauge's output: "
-                  + "; ".join(million["notes"]) + ".", ""]
-        for w in million["warnings"]:
-            lines += [f"**Warning:** {w}.", ""]
-        lines += ["| Command | Directories walked | Peak RSS (MiB) | Bytes per directory |",
-                  "|---|--:|--:|--:|"]
-        walked = {"dirgauge": stamp["dirgauge_dirs"], "dirgauge1": stamp["dirgauge_dirs"],
-                  "du": man["dirs_total_incl_root"]}
-        labels = {"dirgauge": "dirgauge", "dirgauge1": "dirgauge, 1 worker", "du": "du -b"}
-        for key, mib in million["rss"].items():
-            lines.append(f"| {labels[key]} | {walked[key]:,} | {mib:.1f} | "
-                         f"{mib * 2**20 / walked[key]:,.0f} |")
-        lines.append("")
-
-    lines += ["## Exact commands", "", "TREE is the fixture tree's path.", ""]
+    lines += ["## Exact commands", "", "TREE is the fixture tree's path; CPUS the first N allowed CPUs.", ""]
     for c in ctx["commands"]:
         lines.append(f"- {c.label}: `{c.shell}`")
     lines.append("")
@@ -554,9 +637,34 @@ def machine_facts(cache):
 # --------------------------------------------------------------------------
 
 
+def measure_tree(name, path, manifest, stamp, tools, run_dir, runs, cold):
+    dirgauge, limitwalk, cores, gdu = tools
+    notes, warnings = check_dirgauge(dirgauge, path, stamp)
+    big = manifest["dirs_total_incl_root"] > 200_000
+    commands = peer_commands(dirgauge, limitwalk, path, cores, gdu, slow_peers=not big)
+    log(f"timing on the {name} tree")
+    timing = hyperfine(commands, run_dir / f"{name}.json", runs, 1 if big else WARMUP)
+    rss = {c.key: peak_rss_mib(c) for c in commands}
+    result = dict(manifest=manifest, stamp=stamp, timing=timing, rss=rss, notes=notes, warnings=warnings)
+    if stamp.get("equal_work"):
+        log(f"scaling on the {name} tree")
+        result["steps"] = cpu_steps(cores)
+        result["scaling"] = hyperfine(scaling_commands(dirgauge, limitwalk, path, cores),
+                                      run_dir / f"{name}-scaling.json", runs, 1 if big else WARMUP)
+        by_key = {c.key: c for c in commands}
+        result["futex"] = dict(dirgauge=futex_calls(by_key["dirgauge"]), lwN=futex_calls(by_key["lwN"]),
+                               dg_switches=time_v(by_key["dirgauge"])[1], lw_switches=time_v(by_key["lwN"])[1])
+    if cold and not big:
+        log(f"timing on the {name} tree with a cold page cache")
+        fast = [c for c in commands if c.key in ("dirgauge", "gdu", "lwN")]
+        result["cold"] = hyperfine(fast, run_dir / f"{name}-cold.json", env_int("COLD_RUNS", 3), 0,
+                                   prepare=DROP_CACHES)
+    return result
+
+
 def main():
     runs = env_int("RUNS", 10)
-    cold_runs = env_int("COLD_RUNS", 3)
+    million_runs = env_int("MILLION_RUNS", 3)
     want_cold = os.environ.get("COLD") == "1"
     want_million = os.environ.get("MILLION") == "1"
 
@@ -566,6 +674,7 @@ def main():
         die(f"no dirgauge binary at {dirgauge}; build it with "
             "`cmake --preset release && cmake --build --preset release` or set DIRGAUGE")
     dirgauge = os.path.abspath(dirgauge)
+    dirgauge16 = os.path.join(os.path.dirname(os.path.dirname(dirgauge)), "dirgauge16", "dirgauge16")
     release = RELEASE_BINARY.exists() and os.path.samefile(dirgauge, RELEASE_BINARY)
     binary_sha = sha256_of(dirgauge)
     if not release:
@@ -574,7 +683,7 @@ def main():
     for path in (MKTREE, LIMITWALK_SRC):
         if not path.exists():
             die(f"{path} is missing (the shared folder must sit beside the repository)")
-    for tool in ("hyperfine", "du", "find", "gdu", "ncdu", "cc", TIME):
+    for tool in ("hyperfine", "du", "find", "gdu", "ncdu", "cc", "strace", "taskset", TIME):
         if not shutil.which(tool):
             die(f"{tool} is not installed; bench/run.sh installs it")
 
@@ -591,45 +700,39 @@ def main():
     shutil.rmtree(run_dir, ignore_errors=True)
     run_dir.mkdir()
 
-    def tree(name):
-        if name == "million":
-            return ensure_tree(cache, name, MILLION_PARAMS, False, limitwalk)
+    cold_reason = cold_cache_available() if want_cold else "not asked for (COLD=1)"
+    cold = want_cold and cold_reason is None
+    if want_cold and not cold:
+        log(f"cold-cache comparison skipped: {cold_reason}")
+
+    def preset(name):
         d, f, k, s = presets[name]
-        return ensure_tree(cache, name, dict(dirs=d, files=f, depth=k, seed=s), True, limitwalk)
+        return dict(dirs=d, files=f, depth=k, seed=s)
 
-    results = {}
-    for name in ("small", "large"):
-        path, manifest, stamp = tree(name)
-        notes, warnings = check_dirgauge(dirgauge, path, stamp)
-        commands = peer_commands(dirgauge, limitwalk, path, cores, gdu)
-        log(f"timing on the {name} tree")
-        timing = hyperfine(commands, run_dir / f"{name}.json", runs, WARMUP)
-        rss = {c.key: peak_rss_mib(c) for c in commands}
-        results[name] = dict(manifest=manifest, stamp=stamp, timing=timing, rss=rss,
-                             notes=notes, warnings=warnings)
-
-    cold = None
-    if want_cold:
-        reason = cold_cache_available()
-        if reason:
-            log(f"cold-cache comparison skipped: {reason}")
-            cold = {"skipped": reason}
-        else:
-            log("timing on the large tree with a cold page cache")
-            path = tree("large")[0]
-            cmds = peer_commands(dirgauge, limitwalk, path, cores, gdu)
-            cold = {"runs": cold_runs,
-                    "timing": hyperfine(cmds, run_dir / "large-cold.json", cold_runs, 0,
-                                        prepare=DROP_CACHES)}
-
-    million = None
+    # name, mktree parameters, whether mktree's own preset names them, equal work
+    trees = [("small", preset("small"), True, False),
+             ("large", preset("large"), True, False),
+             ("large-equal", preset("large"), False, True),
+             ("dirs100k", DIRS100K_PARAMS, False, True)]
     if want_million:
-        path, manifest, stamp = tree("million")
-        notes, warnings = check_dirgauge(dirgauge, path, stamp)
-        log("peak memory on the million-directory tree")
-        cmds = {c.key: c for c in peer_commands(dirgauge, limitwalk, path, cores, gdu)}
-        rss = {k: peak_rss_mib(cmds[k]) for k in ("dirgauge", "dirgauge1", "du")}
-        million = dict(manifest=manifest, stamp=stamp, rss=rss, notes=notes, warnings=warnings)
+        trees.append(("million", MILLION_PARAMS, False, True))
+    tools = (dirgauge, limitwalk, cores, gdu)
+    results = {}
+    memory = []
+    for name, params, by_preset, equal in trees:
+        path, manifest, stamp = ensure_tree(cache, name, params, by_preset, limitwalk, equal)
+        big = manifest["dirs_total_incl_root"] > 200_000
+        results[name] = measure_tree(name, path, manifest, stamp, tools, run_dir,
+                                     million_runs if big else runs, cold)
+        walked = stamp["dirgauge_dirs"]
+        if big:
+            rss = results[name]["rss"]
+            memory += [(name, "dirgauge", walked, rss["dirgauge"]),
+                       (name, "dirgauge, 1 worker", walked, rss["dirgauge1"])]
+        if name == "small" and os.access(dirgauge16, os.X_OK):
+            # The DOS edition's heap holds about 2,200 directories: this is its largest tree.
+            memory += [(name, "dirgauge", walked, results[name]["rss"]["dirgauge"]),
+                       (name, "dirgauge16", walked, peak_rss_mib(Command("dg16", "dirgauge16", [dirgauge16, str(path)])))]
 
     # A rebuild in the middle of a run would mix two programs in one table.
     changed = sha256_of(dirgauge) != binary_sha
@@ -640,13 +743,15 @@ def main():
 
     cpu, mem_gib, fstype = machine_facts(cache)
     # The command list is shown with placeholders, not one tree's paths.
-    shown = peer_commands("dirgauge", "limitwalk", "TREE", cores, gdu)
+    shown = peer_commands("dirgauge", "limitwalk", "TREE", cores, gdu) + \
+        [c for c in scaling_commands("dirgauge", "limitwalk", "TREE", cores)]
     ctx = dict(date=stamp_now.date().isoformat(), cores=cores, cpu=cpu, mem_gib=mem_gib,
                fstype=fstype, cache=cache, dirgauge=dirgauge, release=release,
                binary_sha=binary_sha[:12], changed=changed,
                revision=repo_revision(), versions=tool_versions(limitwalk), runs=runs,
-               commands=shown)
-    report = write_report(ctx, results, cold, million)
+               million_runs=million_runs, commands=shown,
+               cold="measured on small, large, large-equal and dirs100k" if cold else f"skipped, {cold_reason}")
+    report = write_report(ctx, results, memory)
 
     out_dir = BENCH_DIR / "results" if release else cache / "trial-results"
     # Old JSON goes first: a cold run's file must not outlive the run it came from.

@@ -18,6 +18,7 @@ command -v cc >/dev/null 2>&1 || missing="$missing gcc"
 command -v hyperfine >/dev/null 2>&1 || missing="$missing hyperfine"
 command -v gdu >/dev/null 2>&1 || missing="$missing gdu"
 command -v ncdu >/dev/null 2>&1 || missing="$missing ncdu"
+command -v strace >/dev/null 2>&1 || missing="$missing strace"
 [ -x /usr/bin/time ] || missing="$missing time"
 
 if [ -n "$missing" ]; then

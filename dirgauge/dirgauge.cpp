@@ -44,6 +44,7 @@ Platform* stop_host = nullptr;
 
 [[noreturn]] void StopOutOfMemory() { Stop("Out of memory!"); }
 [[noreturn]] void StopStackOverflow() { Stop("Stack Overflow!"); }
+[[noreturn]] void StopOutOfDescriptors() { Stop("Too many open files!"); }
 [[noreturn]] void StopCurrentDirectoryUnknown() { Stop("Cannot determine the current directory"); }
 [[noreturn]] void StopWriteFailed(int error) {
   Stop("Cannot write the report: " + stop_host->ErrorText(error));
@@ -106,6 +107,10 @@ int RunDirgauge(Platform& host, int argc, const char* const* argv) {
     return RunReport(host, argc, argv);
   } catch (const std::bad_alloc&) {
     StopOutOfMemory();
+  } catch (const OutOfDescriptors&) {
+    // Not one descriptor to read a directory with: going on would leave it
+    // out of the report.
+    StopOutOfDescriptors();
   }
 }
 

@@ -102,6 +102,10 @@ int RunDirgauge16(Platform& host, int argc, const char* const* argv) {
     // The host ran out of memory, which DOS never saw; the heap's number is
     // the nearest a user of the program knows.
     RunError(host, kRunErrorHeapOverflow, place::kHostMemory);
+  } catch (const OutOfDescriptors&) {
+    // Not one descriptor to read a directory with: the error a directory
+    // search ends with when no handle is left.
+    RunError(host, kRunErrorTooManyOpenFiles, place::kSearchDirectory);
   }
 }
 

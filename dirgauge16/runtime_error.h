@@ -22,6 +22,9 @@ struct CodePlace {
   friend constexpr bool operator==(CodePlace, CodePlace) = default;
 };
 
+// The DOS error code of a search that finds no handle left.
+constexpr int kRunErrorTooManyOpenFiles = 4;
+
 // Run-time error numbers that are not DOS error codes.
 constexpr int kRunErrorDiskFull = 101;
 constexpr int kRunErrorDivisionByZero = 200;
@@ -33,6 +36,7 @@ namespace place {
 // GetDirectorySize
 inline constexpr CodePlace kScanStackCheck{0x0000, 0x000B};  // on entry, 202
 inline constexpr CodePlace kNewNode{0x0000, 0x0026};         // 203
+inline constexpr CodePlace kSearchDirectory{0x0000, 0x0049};  // 4, no descriptor left to search with
 inline constexpr CodePlace kNewLink{0x0000, 0x00A0};         // 203
 inline constexpr CodePlace kChildPath{0x0000, 0x0112};       // 203, host memory
 inline constexpr CodePlace kCapacityShare{0x0000, 0x0189};   // 200

@@ -202,6 +202,7 @@ Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& 
 
 Directory* HostPlatform::OpenTyped(const std::string& dir) {
   const int fd = ResolveTyped(dir + '\\');
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) throw OutOfDescriptors();
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
   if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
@@ -355,14 +356,20 @@ int HostPlatform::ResolveByComponents(std::string_view rest, bool from_root) {
     if (rest.empty()) break;
     std::size_t end = 0;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    const int next = OpenTypedComponent(fd, std::string(rest.substr(0, end)));
+    const std::string component(rest.substr(0, end));
+    int next = OpenTypedComponent(fd, component);
+    // With one descriptor to spare, the working directory holds the place.
+    const bool one_descriptor = next < 0 && (errno == EMFILE || errno == ENFILE) && fchdir(fd) == 0;
     close(fd);
+    if (one_descriptor) next = OpenTypedComponent(AT_FDCWD, component);
     fd = next;
     rest.remove_prefix(end);
   }
   if (fd < 0) return -1;
-  const int readable = OpenForListing(fd, ".");
+  int readable = OpenForListing(fd, ".");
+  const bool one_descriptor = readable < 0 && (errno == EMFILE || errno == ENFILE) && fchdir(fd) == 0;
   close(fd);
+  if (one_descriptor) readable = OpenForListing(AT_FDCWD, ".");
   return readable;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,13 @@ struct WriteOutcome {
 
 enum class HandleKind { kCharacterDevice, kFileOrPipe };
 
+// Thrown by FindFirst when the host grants not one file descriptor to read
+// the directory: going on would leave it out of the report. Each edition's
+// driver turns it into its own stop.
+struct OutOfDescriptors : std::exception {
+  const char* what() const noexcept override { return "no file descriptor left"; }
+};
+
 class Platform {
  public:
   Platform() = default;
@@ -69,7 +77,8 @@ class Platform {
   // and "*.*", keeping the entries whose hidden, system and directory bits
   // are all in `attrib` (read-only and archive never keep an entry out).
   // Returns 0 with the first entry in `rec`, or non-zero when there is none
-  // or the directory cannot be searched. A new FindFirst on a record ends
+  // or the directory cannot be searched. Throws OutOfDescriptors when the
+  // host has no descriptor to search with. A new FindFirst on a record ends
   // the search the record held, unless it names the same directory: then
   // the entries the record holds serve it again without asking the host
   // (the subdirectory pass after the file pass). Searches nest: one record

@@ -1,40 +1,25 @@
+// The scan's side of reading ahead, and what both sides share: taking a
+// directory read ahead (or reading it now), passing directories by, letting
+// them go, and the reference and descriptor counts behind all of it.
 #include "platform/read_ahead.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <atomic>
+#include <climits>
+#include <new>
 
 #include "platform/dir_reader.h"
+#include "platform/read_ahead_limits.h"
 
 namespace dirgauge {
 
 namespace {
-
-// Entries read ahead and not yet taken by the scan: enough to keep every
-// worker busy, small enough to cost a few megabytes.
-constexpr std::size_t kEntryBudget = std::size_t{64} * 1024;
-constexpr unsigned kMaxWorkers = 64;
-
-// A directory with more entries to stat than this shares them out among
-// idle workers in chunks, so that the scan does not wait on one thread
-// working through a directory of thousands of files.
-constexpr std::size_t kShareAbove = 256;
-constexpr std::size_t kChunk = 64;
-
-unsigned WorkerCount() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
-  const int count = CPU_COUNT(&cpus);
-  return count <= 1 ? 0 : std::min(static_cast<unsigned>(count), kMaxWorkers);
-}
 
 // Descriptors the process holds already (inherited ones among them).
 std::size_t DescriptorsInUse() {
@@ -53,41 +38,21 @@ std::size_t DescriptorLimit() {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
-}  // namespace
-
-struct ReadAhead::StatJob {
-  int fd;
-  Listing* listing;
-  const std::uint32_t* indexes;
-  std::size_t count;
-  std::size_t chunks;
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> finished{0};
-  int helpers = 0;  // guarded by the lock
-};
-
-namespace {
-
 // The directories above the open directory `fd`, up to the host's root: a
 // mount point that leads back to one of them would make the scan go round.
+// Found through "..", "../.." and so on, so that it takes no descriptor.
 ReadAhead::Identities IdentitiesAbove(int fd) {
   ReadAhead::Identities above;
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  if (!Identify(fd, &dev, &ino)) return above;
-  int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (up >= 0) {
-    std::uint64_t up_dev = 0;
-    std::uint64_t up_ino = 0;
-    if (!Identify(up, &up_dev, &up_ino) || (up_dev == dev && up_ino == ino)) break;
-    above.emplace_back(up_dev, up_ino);
-    dev = up_dev;
-    ino = up_ino;
-    const int next = openat(up, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    close(up);
-    up = next;
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return above;
+  std::string up = "..";
+  while (up.size() < PATH_MAX) {
+    struct stat next {};
+    if (fstatat(fd, up.c_str(), &next, 0) != 0 || (next.st_dev == info.st_dev && next.st_ino == info.st_ino)) break;
+    above.emplace_back(next.st_dev, next.st_ino);
+    info = next;
+    up += "/..";
   }
-  if (up >= 0) close(up);
   return above;
 }
 
@@ -95,212 +60,280 @@ ReadAhead::Identities IdentitiesAbove(int fd) {
 
 ReadAhead::ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts)
     : reader_(std::move(reader)), will_enter_(std::move(will_enter)), has_mounts_(std::move(has_mounts)) {
-  // Half of the process's descriptors for the workers, a quarter (at most
-  // 64) for the scan's own directories, the rest for everything else.
+  // Half of the process's free descriptors (at most 1024) for the workers,
+  // the rest for the scan and everything else.
   const std::size_t in_use = DescriptorsInUse();
   const std::size_t limit = DescriptorLimit() > in_use ? DescriptorLimit() - in_use : 0;
   worker_descriptors_ = limit / 2 > 16 ? std::min<std::size_t>(limit / 2 - 16, 1024) : 0;
-  scan_descriptors_ = std::clamp<std::size_t>(limit / 4, 4, 64);
-  const unsigned workers = worker_descriptors_ > 0 ? WorkerCount() : 0;
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  wanted_workers_ = worker_descriptors_ > 0 ? WorkerCount() : 0;
 }
 
 ReadAhead::~ReadAhead() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    stopping_ = true;
-  }
-  work_ready_.notify_all();
+  stopping_.store(true);
+  wake_epoch_.fetch_add(1);
+  wake_epoch_.notify_all();
   for (std::thread& worker : workers_) worker.join();
-  while (!taken_.empty()) Release(taken_.back());
-  for (Directory* dir : queue_) {
-    if (dir->dead) delete dir;
-  }
-  for (Directory* dir : released_) delete dir;
-  for (Directory* dir : spare_) delete dir;
-}
-
-// Under the lock. Directories are made by workers and freed by the scan;
-// recycling them keeps the two from meeting in the allocator for every
-// directory, and keeps the storage of their listings for the next ones.
-Directory* ReadAhead::NewDirectory() {
-  if (spare_.empty()) return new Directory;
-  Directory* dir = spare_.back();
-  spare_.pop_back();
-  return dir;
-}
-
-void ReadAhead::Recycle(Directory* dir) {
-  constexpr std::size_t kMaxSpare = 512;
-  constexpr std::size_t kMaxKeptEntries = 64;
-  if (spare_.size() >= kMaxSpare || dir->listing.entries.capacity() > kMaxKeptEntries) {
-    delete dir;
-    return;
-  }
-  dir->Reset();
-  spare_.push_back(dir);
-}
-
-void Directory::Reset() {
-  parent = nullptr;
-  host_name.clear();
-  entry_index = 0;
-  dev = 0;
-  ino = 0;
-  state.store(State::kQueued);
-  reader_only = cancelled = released = dead = identity_known = false;
-  above.clear();
-  in_queue.store(false);
-  pins.store(0);
-  fd.store(-1);
-  unopened = 0;
-  readable = false;
-  listing.entries.clear();
-  listing.names.clear();
-  listing.dev = listing.ino = 0;
-  listing.is_host_root = false;
-  children.clear();
-  next_child = 0;
+  while (!bases_.empty()) Release(bases_.back());
+  while (Directory* dir = work_.TakeNewest()) Unref(dir, scan_scratch_.pool);
+  while (Directory* dir = promoted_.TakeNewest()) Unref(dir, scan_scratch_.pool);
+  if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
 }
 
 Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
-  std::unique_lock<std::mutex> hold(lock_);
-  Directory* dir = NewDirectory();
-  hold.unlock();
+  StartWorkers();
+  Directory* dir = scan_scratch_.pool.Make();
   dir->dev = dev;
   dir->ino = ino;
-  dir->state = Directory::State::kTaken;
-  dir->above = IdentitiesAbove(fd);
-  Identities ancestors = dir->above;
-  ancestors.emplace_back(dev, ino);
-  dir->readable = ReadOpen(fd, dir, ancestors, scan_buffer_, scan_to_stat_);
-  FindChildren(dir, scan_children_);
-  hold.lock();
-  taken_.push_back(dir);
-  Publish(dir, fd, scan_children_);
+  dir->identity_known = true;
+  dir->state.store(Directory::kTaken);
+  bases_.push_back(dir);
+  ReadBase(dir, fd);
   return dir;
 }
 
-Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
-  // The common case needs no lock: only the scan changes a child list once
-  // it is published, and a directory read ahead is complete.
-  if (parent->next_child < parent->children.size()) {
-    Directory* dir = parent->children[parent->next_child];
-    if (dir->entry_index == entry_index && dir->state.load() == Directory::State::kRead) {
-      ++parent->next_child;
-      return Took(dir);
-    }
+void ReadAhead::ReadBase(Directory* dir, int fd) {
+  AddDescriptor(dir, fd);
+  dir->above = IdentitiesAbove(fd);
+  Identities ancestors = dir->above;
+  ancestors.emplace_back(dir->dev, dir->ino);
+  dir->readable = ReadOpen(fd, dir, ancestors, scan_scratch_);
+  FindChildren(dir, scan_scratch_.children);
+  if (starved_.load() && cwd_at_ == nullptr && fchdir(fd) == 0) {
+    cwd_at_ = dir;
+    dir->refs.fetch_add(1);
   }
-  std::unique_lock<std::mutex> hold(lock_);
-  // Directories read ahead that the scan passed by are of no more use.
-  while (parent->next_child < parent->children.size() &&
-         parent->children[parent->next_child]->entry_index < entry_index) {
-    ForgetChild(parent->children[parent->next_child]);
-    parent->children[parent->next_child++] = nullptr;
-  }
-  if (parent->next_child == parent->children.size() ||
-      parent->children[parent->next_child]->entry_index != entry_index) {
-    return nullptr;
-  }
-  // From now on the scan owns it; Release removes it from its parent.
-  Directory* dir = parent->children[parent->next_child++];
-  if (dir->state == Directory::State::kQueued) {
-    dir->state = Directory::State::kReading;
-    const int parent_fd = Reopen(parent);
-    const auto ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
-    hold.unlock();
-    int fd = Read(dir, parent_fd, ancestors, scan_buffer_, scan_to_stat_, scan_children_);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-      hold.lock();
-      GiveUpDescriptors();
-      hold.unlock();
-      fd = Read(dir, parent_fd, ancestors, scan_buffer_, scan_to_stat_, scan_children_);
-    }
-    hold.lock();
-    ChildOpened(parent);
-    Publish(dir, fd, scan_children_);
-  }
-  awaited_ = dir;
-  read_done_.wait(hold, [dir] { return dir->state == Directory::State::kRead; });
-  awaited_ = nullptr;
-  hold.unlock();
-  return Took(dir);
+  PublishForScan(dir, fd);
+  dir->fd_holds.fetch_add(1);  // the scan's, until Release
 }
 
-// The scan takes `dir`, which is read.
-Directory* ReadAhead::Took(Directory* dir) {
-  buffered_entries_ -= dir->listing.entries.size();
-  dir->state = Directory::State::kTaken;
-  taken_.push_back(dir);
-  if (taken_.size() > scan_descriptors_ + 1) {
-    std::lock_guard<std::mutex> hold(lock_);
-    LimitScanDescriptors();
+Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
+  std::vector<Directory*>& children = parent->children;
+  // Directories read ahead that the scan passed by are of no more use.
+  while (parent->next_child < children.size() && children[parent->next_child]->entry_index < entry_index) {
+    Cancel(children[parent->next_child]);
+    children[parent->next_child++] = nullptr;
   }
-  // Workers that filled the budget rest until the scan has used half of it,
+  if (parent->next_child == children.size() || children[parent->next_child]->entry_index != entry_index) {
+    return nullptr;
+  }
+  return Took(AwaitRead(children[parent->next_child++]));
+}
+
+// The directory once it is read, by a worker or here and now: the scan
+// waits only for a worker that is reading it.
+Directory* ReadAhead::AwaitRead(Directory* dir) {
+  for (unsigned spins = 0;; ++spins) {
+    int state = dir->state.load(std::memory_order_acquire);
+    if (state == Directory::kRead) return dir;
+    if (state == Directory::kQueued) {
+      if (!dir->state.compare_exchange_strong(state, Directory::kReading)) continue;
+      ReadHere(dir);
+      return dir;
+    }
+    if (spins < kScanSpins) {
+      SpinLock::Relax();
+      continue;
+    }
+    dir->awaited.store(true);
+    dir->state.wait(Directory::kReading);
+  }
+}
+
+Directory* ReadAhead::Took(Directory* dir) {
+  if (dir->counted) buffered_.fetch_sub(BudgetCost(*dir), std::memory_order_relaxed);
+  dir->state.store(Directory::kTaken, std::memory_order_relaxed);
+  if (!workers_.empty()) Promote(dir);
+  // Workers that spent the budget rest until the scan has used half of it,
   // so that it is not slowed by waking one of them for every directory.
-  if (paused_ && buffered_entries_ <= kEntryBudget / 2) {
-    std::lock_guard<std::mutex> hold(lock_);
-    paused_ = false;
+  if (paused_.load(std::memory_order_relaxed) && buffered_.load(std::memory_order_relaxed) <= kBudget / 2) {
+    paused_.store(false);
     WakeWorkers(workers_.size());
   }
   return dir;
 }
 
-// Opens and reads `dir` through its parent's descriptor, and makes the
-// directories below it that the scan will enter. Called without the lock;
-// the parent's descriptor stays open meanwhile (the child counts as
-// unopened, and a worker pins the parent). Returns the directory's
-// descriptor, or -1.
-int ReadAhead::Read(Directory* dir, int parent_fd, const Identities& ancestors, std::vector<char>& buffer,
-                    Indexes& to_stat, Indexes& children) {
-  const int fd = parent_fd >= 0 ? OpenSubdirectory(parent_fd, dir->host_name.c_str()) : -1;
-  dir->readable = fd >= 0 && ReadOpen(fd, dir, ancestors, buffer, to_stat);
-  FindChildren(dir, children);
+// The first subdirectories of the directory the scan just took are the
+// next it will ask for. Those still unread may lie under work found later
+// (readers finish out of order, so the stack is only nearly in the scan's
+// order); they and what lies below them go ahead of all other work, budget
+// or not: what the budget holds is then not what the scan needs next.
+void ReadAhead::Promote(Directory* dir) {
+  constexpr std::size_t kPromoted = 8;
+  Directory* promoted[kPromoted];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < dir->children.size() && count < kPromoted; ++i) {
+    Directory* child = dir->children[i];
+    if (child->state.load(std::memory_order_relaxed) != Directory::kQueued) continue;
+    child->refs.fetch_add(1, std::memory_order_relaxed);
+    child->promoted.store(true, std::memory_order_relaxed);
+    promoted[count++] = child;
+  }
+  if (count == 0) return;
+  try {
+    promoted_.PushFirstNewest(promoted, count);
+  } catch (const std::bad_alloc&) {
+    for (std::size_t i = 0; i < count; ++i) Unref(promoted[i], scan_scratch_.pool);
+    return;
+  }
+  WakeWorkers(count);
+}
+
+// The scan reads `dir` itself: nobody started it, or a worker gave it back.
+void ReadAhead::ReadHere(Directory* dir) {
+  const int fd = OpenForScan(dir);
+  if (fd >= 0) AddDescriptor(dir, fd);
+  if (fd >= 0 && starved_.load()) dir->identity_known = Identify(fd, &dir->dev, &dir->ino);
+  const Identities ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
+  dir->readable = fd >= 0 && ReadOpen(fd, dir, ancestors, scan_scratch_);
+  FindChildren(dir, scan_scratch_.children);
+  PublishForScan(dir, fd);
+}
+
+// Opens `dir` through its parent's descriptor, or, once descriptors ran out,
+// through the working directory. Drops the hold on the parent either way.
+int ReadAhead::OpenForScan(Directory* dir) {
+  Directory* parent = dir->parent;
+  if (!starved_.load()) {
+    const int parent_fd = parent->fd.load(std::memory_order_acquire);
+    const int fd = parent_fd >= 0 ? OpenSubdirectory(parent_fd, dir->host_name.c_str()) : -1;
+    if (fd >= 0 || (parent_fd >= 0 && !IsOutOfDescriptors(errno))) {
+      DropFdHold(parent);
+      return fd;
+    }
+    Starve();
+  }
+  int fd = -1;
+  if (MoveWorkingDirectoryTo(parent)) {
+    fd = OpenSubdirectory(AT_FDCWD, dir->host_name.c_str());
+    if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
+  }
+  DropFdHold(parent);
   return fd;
 }
 
-bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, std::vector<char>& buffer,
-                         Indexes& to_stat) {
-  if (!reader_.list(fd, *dir, ancestors, buffer, to_stat)) return false;
-  StatShared(fd, dir->listing, to_stat);
-  reader_.finish(fd, *dir, ancestors, to_stat);
+// What the scan read itself: its subdirectories go on top of the work
+// stack, where workers find them first.
+void ReadAhead::PublishForScan(Directory* dir, int fd) {
+  const bool share = !workers_.empty() && !starved_.load();
+  MakeChildren(dir, scan_scratch_.children, share ? 1 : 0, scan_scratch_.pool);
+  // Once starved, every directory lets go of its descriptor as soon as it is
+  // read: the next one is reached through the working directory.
+  if (fd >= 0 && (dir->children.empty() || starved_.load())) CloseDescriptor(dir);
+  if (!share || dir->children.empty()) return;
+  work_.PushFirstNewest(dir->children.data(), dir->children.size());
+  WakeWorkers(dir->children.size());
+}
+
+void ReadAhead::Release(Directory* dir) {
+  Directory* parent = dir->parent;
+  // It is the child the scan took last from its parent.
+  if (parent != nullptr && parent->next_child > 0 && parent->children[parent->next_child - 1] == dir) {
+    parent->children[parent->next_child - 1] = nullptr;
+  }
+  for (std::size_t i = dir->next_child; i < dir->children.size(); ++i) {
+    if (dir->children[i] != nullptr) Cancel(dir->children[i]);
+  }
+  dir->children.clear();
+  if (dir->scan_fd >= 0) {
+    close(dir->scan_fd);
+    dir->scan_fd = -1;
+  }
+  if (parent == nullptr) {
+    bases_.erase(std::find(bases_.begin(), bases_.end(), dir));
+    DropFdHold(dir);
+  }
+  Unref(dir, scan_scratch_.pool);
+}
+
+// `dir` and whatever was read ahead below it will not be taken. A directory
+// a worker is reading goes when that worker sees it cancelled.
+void ReadAhead::Cancel(Directory* dir) {
+  std::vector<Directory*> pending{dir};
+  while (!pending.empty()) {
+    Directory* next = pending.back();
+    pending.pop_back();
+    int state = next->state.load(std::memory_order_acquire);
+    while (state == Directory::kQueued || state == Directory::kReading) {
+      if (next->state.compare_exchange_weak(state, Directory::kCancelled)) break;
+    }
+    if (state == Directory::kQueued) {
+      DropFdHold(next->parent);  // nobody will open it
+    } else if (state == Directory::kRead) {
+      if (next->counted) buffered_.fetch_sub(BudgetCost(*next), std::memory_order_relaxed);
+      next->state.store(Directory::kCancelled, std::memory_order_relaxed);
+      for (Directory* child : next->children) pending.push_back(child);
+      next->children.clear();
+    }
+    Unref(next, scan_scratch_.pool);
+  }
+}
+
+int ReadAhead::DescriptorOf(Directory* dir) {
+  if (dir->scan_fd < 0) dir->scan_fd = Reopen(dir);
+  return dir->scan_fd;
+}
+
+namespace {
+
+bool SameIdentity(int fd, const Directory* dir) {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  return Identify(fd, &dev, &ino) && dev == dir->dev && ino == dir->ino;
+}
+
+}  // namespace
+
+// A new descriptor of `dir`, opened from its nearest ancestor that still
+// has one, down the chain with one borrowed descriptor at a time.
+int ReadAhead::Reopen(Directory* dir) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (starved_.load()) {
+    if (!MoveWorkingDirectoryTo(dir)) return -1;
+    const int fd = open(".", kFlags);
+    if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
+    return fd;
+  }
+  std::vector<Directory*> chain;  // `dir` and the ancestors without a descriptor
+  Directory* open_one = dir;
+  for (; open_one != nullptr && !TryHold(open_one); open_one = open_one->parent) chain.push_back(open_one);
+  if (open_one == nullptr) return -1;
+  int fd = openat(open_one->fd.load(), ".", kFlags);
+  DropFdHold(open_one);
+  for (auto it = chain.rbegin(); it != chain.rend() && fd >= 0; ++it) {
+    const int next = OpenSubdirectory(fd, (*it)->host_name.c_str());
+    close(fd);
+    fd = next;
+    if (fd >= 0 && (*it)->identity_known && !SameIdentity(fd, *it)) {
+      close(fd);  // the name leads elsewhere now
+      return -1;
+    }
+  }
+  if (fd < 0 && IsOutOfDescriptors(errno)) {
+    Starve();
+    return Reopen(dir);
+  }
+  return fd;
+}
+
+// Takes a hold on the descriptor of `dir` if it is still open; the caller
+// drops it.
+bool ReadAhead::TryHold(Directory* dir) {
+  int holds = dir->fd_holds.load();
+  while (holds > 0) {
+    if (!dir->fd_holds.compare_exchange_weak(holds, holds + 1)) continue;
+    if (dir->fd.load() >= 0) return true;
+    DropFdHold(dir);
+    return false;
+  }
+  return false;
+}
+
+// Both sides. Opens nothing: `fd` is the open directory `dir`.
+bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, Scratch& scratch) {
+  if (!reader_.list(fd, *dir, ancestors, scratch.buffer, scratch.to_stat)) return false;
+  StatShared(fd, dir->listing, scratch.to_stat);
+  reader_.finish(fd, *dir, ancestors, scratch.to_stat);
   return true;
-}
-
-void ReadAhead::StatShared(int fd, Listing& listing, const Indexes& to_stat) {
-  if (to_stat.size() <= kShareAbove || workers_.empty()) {
-    StatEntries(fd, listing, to_stat.data(), to_stat.data() + to_stat.size());
-    return;
-  }
-  StatJob job{fd, &listing, to_stat.data(), to_stat.size(), (to_stat.size() + kChunk - 1) / kChunk};
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    jobs_.push_back(&job);
-  }
-  work_ready_.notify_all();
-  RunChunks(job);
-  std::unique_lock<std::mutex> hold(lock_);
-  job_done_.wait(hold, [&job] { return job.finished.load() == job.chunks && job.helpers == 0; });
-  jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-}
-
-void ReadAhead::RunChunks(StatJob& job) {
-  for (;;) {
-    const std::size_t chunk = job.next.fetch_add(1);
-    if (chunk >= job.chunks) return;
-    const std::uint32_t* begin = job.indexes + chunk * kChunk;
-    const std::uint32_t* end = job.indexes + std::min(job.count, (chunk + 1) * kChunk);
-    StatEntries(job.fd, *job.listing, begin, end);
-    job.finished.fetch_add(1);
-  }
-}
-
-// Under the lock: a large directory with chunks nobody has taken yet.
-ReadAhead::StatJob* ReadAhead::JobToHelp() {
-  for (StatJob* job : jobs_) {
-    if (job->next.load() < job->chunks) return job;
-  }
-  return nullptr;
 }
 
 // The entries of `dir` that the scan will enter.
@@ -313,252 +346,42 @@ void ReadAhead::FindChildren(const Directory* dir, Indexes& children) const {
   }
 }
 
-// Under the lock: `dir` has been read; its subdirectories go on the stack of
-// work, the first on top, so that workers follow the scan's own order.
-void ReadAhead::Publish(Directory* dir, int fd, const Indexes& child_entries) {
-  if (fd >= 0) {
-    dir->fd = fd;
-    ++open_descriptors_;
+// Makes the directories below `dir` that the scan will enter, each holding
+// `queue_refs` references for the queue entries about to name it. On
+// failure none is made.
+void ReadAhead::MakeChildren(Directory* dir, const Indexes& child_entries, int queue_refs, DirectoryPool& pool) {
+  try {
+    dir->children.reserve(child_entries.size());
+    for (std::uint32_t index : child_entries) {
+      const ListedEntry& entry = dir->listing.entries[index];
+      Directory* child = pool.Make();
+      try {
+        dir->children.push_back(child);
+      } catch (...) {
+        pool.Free(child);
+        throw;
+      }
+      child->parent = dir;
+      child->host_name = dir->listing.HostName(entry);
+      child->entry_index = index;
+      child->depth = dir->depth + 1;
+      child->dev = entry.dev;
+      child->ino = entry.ino;
+      child->refs.store(1 + queue_refs, std::memory_order_relaxed);
+    }
+  } catch (...) {
+    UnmakeChildren(dir, pool);
+    throw;
   }
-  for (std::uint32_t index : child_entries) {
-    const ListedEntry& entry = dir->listing.entries[index];
-    Directory* child = NewDirectory();
-    child->host_name = dir->listing.HostName(entry);
-    child->entry_index = index;
-    child->dev = entry.dev;
-    child->ino = entry.ino;
-    dir->children.push_back(child);
-  }
-  for (auto it = dir->children.rbegin(); it != dir->children.rend(); ++it) {
-    Directory* child = *it;
-    child->parent = dir;
-    child->reader_only = dir->fd < 0 || workers_.empty();
-    if (child->reader_only) continue;
-    child->in_queue = true;
-    queue_.push_back(child);
-  }
-  dir->unopened = dir->children.size();
-  const bool taken = dir->state == Directory::State::kTaken;
-  if (!taken) {
-    dir->state = Directory::State::kRead;
-    buffered_entries_ += dir->listing.entries.size();
-  }
-  // A directory with nothing left to open needs no descriptor, unless it is
-  // the scan's, which keeps its own as the way back to its parent.
-  if (dir->unopened == 0 && !taken) CloseDescriptor(dir);
-  WakeWorkers(dir->children.size());
-  if (awaited_ == dir) read_done_.notify_one();
+  const auto count = static_cast<int>(dir->children.size());
+  dir->refs.fetch_add(count);
+  dir->fd_holds.fetch_add(count);
 }
 
-void ReadAhead::Work() {
-  std::vector<char> buffer;
-  Indexes to_stat;
-  Indexes children;
-  std::unique_lock<std::mutex> hold(lock_);
-  for (;;) {
-    Directory* dir = nullptr;
-    StatJob* job = nullptr;
-    work_ready_.wait(hold, [&] {
-      return stopping_ || (job = JobToHelp()) != nullptr || (dir = PickWork()) != nullptr;
-    });
-    if (stopping_) return;
-    if (job != nullptr) {
-      ++job->helpers;
-      hold.unlock();
-      RunChunks(*job);
-      hold.lock();
-      --job->helpers;
-      job_done_.notify_all();
-      continue;
-    }
-    Directory* parent = dir->parent;
-    ++parent->pins;
-    const int parent_fd = parent->fd;
-    const auto ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
-    hold.unlock();
-    const int fd = Read(dir, parent_fd, ancestors, buffer, to_stat, children);
-    const bool out_of_descriptors = fd < 0 && (errno == EMFILE || errno == ENFILE);
-    hold.lock();
-    --parent->pins;
-    if (out_of_descriptors && !dir->cancelled) {
-      // Not a directory that cannot be read: the scan reads it itself.
-      dir->state = Directory::State::kQueued;
-      dir->reader_only = true;
-      if (parent->released && parent->pins == 0) Forget(parent);
-      if (awaited_ == dir) read_done_.notify_one();
-      continue;
-    }
-    ChildOpened(parent);
-    if (parent->released && parent->pins == 0) Forget(parent);
-    if (dir->cancelled) {
-      if (fd >= 0) close(fd);
-      Forget(dir);
-    } else {
-      Publish(dir, fd, children);
-    }
-  }
-}
-
-// Under the lock: the directory the scan will ask for soonest, if the
-// budgets allow reading it now.
-Directory* ReadAhead::PickWork() {
-  if (buffered_entries_ >= kEntryBudget) paused_ = true;
-  if (paused_ || open_descriptors_ >= worker_descriptors_) return nullptr;
-  while (!queue_.empty()) {
-    Directory* dir = queue_.back();
-    queue_.pop_back();
-    dir->in_queue = false;
-    if (dir->dead) {
-      Recycle(dir);
-      continue;
-    }
-    if (dir->state != Directory::State::kQueued) continue;  // the scan took it
-    if (dir->parent->fd < 0) {
-      dir->reader_only = true;  // the scan will reopen the parent itself
-      continue;
-    }
-    dir->state = Directory::State::kReading;
-    return dir;
-  }
-  return nullptr;
-}
-
-void ReadAhead::Release(Directory* dir) {
-  // The scan lets go in the order opposite to taking.
-  taken_.erase(std::find(taken_.rbegin(), taken_.rend(), dir).base() - 1);
-  evict_from_ = std::min(evict_from_, taken_.size());
-  Directory* parent = dir->parent;
-  // It is the child the scan took last from its parent.
-  if (parent != nullptr && parent->next_child > 0 && parent->children[parent->next_child - 1] == dir) {
-    parent->children[parent->next_child - 1] = nullptr;
-  }
-  if (ReleaseQuietly(dir)) return;
-  std::unique_lock<std::mutex> hold(lock_);
-  // Coming back up through directories that gave up their descriptors: ".."
-  // from here is the cheapest way back.
-  if (parent != nullptr && parent->fd < 0 && dir->fd >= 0 && parent->unopened > 0) {
-    const int fd = OpenSubdirectory(dir->fd, "..");
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    if (fd >= 0 && Identify(fd, &dev, &ino) && dev == parent->dev && ino == parent->ino) {
-      parent->fd = fd;
-      ++open_descriptors_;
-      evict_from_ = std::min(evict_from_, taken_.size() - 1);
-    } else if (fd >= 0) {
-      close(fd);
-    }
-  }
-  Forget(dir);
-  WakeWorkers(1);
-}
-
-// Under the lock: one waiting worker per piece of new work is enough; waking
-// them all for a single directory costs more than it reads.
-void ReadAhead::WakeWorkers(std::size_t pieces) {
-  // A worker woken while the budget keeps it resting only costs the waker a
-  // system call and the lock a visitor.
-  if (queue_.empty() || paused_) return;
-  if (pieces >= workers_.size()) {
-    work_ready_.notify_all();
-    return;
-  }
-  for (std::size_t i = 0; i < pieces; ++i) work_ready_.notify_one();
-}
-
-// Most directories the scan lets go of have no descriptor and no children
-// left, so no worker can reach them: they go back without the lock, in
-// batches.
-bool ReadAhead::ReleaseQuietly(Directory* dir) {
-  constexpr std::size_t kBatch = 256;
-  if (dir->fd >= 0 || dir->pins > 0 || dir->in_queue || dir->next_child < dir->children.size() ||
-      dir->parent == nullptr) {
-    return false;
-  }
-  released_.push_back(dir);
-  if (released_.size() < kBatch) return true;
-  std::lock_guard<std::mutex> hold(lock_);
-  for (Directory* done : released_) Recycle(done);
-  released_.clear();
-  return true;
-}
-
-// Under the lock: frees `dir` and whatever was read ahead below it. A
-// directory a worker is still reading, or whose descriptor a worker still
-// uses, goes when that worker is done with it.
-void ReadAhead::Forget(Directory* dir) {
-  for (Directory* child : dir->children) {
-    if (child != nullptr) ForgetChild(child);
-  }
+// Frees children nobody else has seen.
+void ReadAhead::UnmakeChildren(Directory* dir, DirectoryPool& pool) {
+  for (Directory* child : dir->children) pool.Free(child);
   dir->children.clear();
-  if (dir->pins > 0) {
-    dir->released = true;
-    return;
-  }
-  CloseDescriptor(dir);
-  if (dir->in_queue) {
-    dir->dead = true;
-    return;
-  }
-  Recycle(dir);
-}
-
-// Under the lock: a child that the scan has not taken.
-void ReadAhead::ForgetChild(Directory* child) {
-  if (child->state == Directory::State::kQueued) {
-    Forget(child);
-  } else if (child->state == Directory::State::kReading) {
-    child->cancelled = true;
-    child->parent = nullptr;
-  } else {
-    buffered_entries_ -= child->listing.entries.size();
-    Forget(child);
-  }
-}
-
-void ReadAhead::CloseDescriptor(Directory* dir) {
-  if (dir->fd < 0) return;
-  close(dir->fd);
-  dir->fd = -1;
-  --open_descriptors_;
-}
-
-// Under the lock: one more subdirectory of `parent` has been opened (or
-// could not be).
-void ReadAhead::ChildOpened(Directory* parent) {
-  if (parent == nullptr || parent->unopened == 0) return;
-  if (--parent->unopened == 0 && parent->state != Directory::State::kTaken && parent->pins == 0) {
-    CloseDescriptor(parent);
-    WakeWorkers(1);
-  }
-}
-
-// Under the lock: out of descriptors, the scan keeps only those of its base,
-// of its innermost directory and of directories workers are using.
-void ReadAhead::GiveUpDescriptors() {
-  for (std::size_t i = 1; i + 1 < taken_.size(); ++i) {
-    Directory* dir = taken_[i];
-    if (dir->fd < 0 || dir->pins > 0) continue;
-    Identify(dir->fd, &dir->dev, &dir->ino);
-    dir->identity_known = true;
-    CloseDescriptor(dir);
-  }
-}
-
-// Under the lock: deep in a tree, only the innermost of the scan's
-// directories keep their descriptors; the outer ones record who they are, so
-// that they can be reopened and checked when the scan comes back to them.
-// The base keeps its descriptor (it may have no other way back), and so does
-// the innermost directory, the scan's way back to its parent.
-void ReadAhead::LimitScanDescriptors() {
-  if (taken_.size() <= scan_descriptors_ + 1) return;
-  const std::size_t keep_from = taken_.size() - scan_descriptors_;
-  for (evict_from_ = std::max<std::size_t>(evict_from_, 1); evict_from_ < keep_from; ++evict_from_) {
-    Directory* dir = taken_[evict_from_];
-    if (dir->fd < 0 || dir->pins > 0) continue;
-    Identify(dir->fd, &dir->dev, &dir->ino);
-    dir->identity_known = true;
-    CloseDescriptor(dir);
-  }
 }
 
 ReadAhead::Identities ReadAhead::AncestorsOf(const Directory* dir) const {
@@ -572,49 +395,29 @@ ReadAhead::Identities ReadAhead::AncestorsOf(const Directory* dir) const {
   return identities;
 }
 
-int ReadAhead::DescriptorOf(Directory* dir) {
-  std::lock_guard<std::mutex> hold(lock_);
-  return Reopen(dir);
+void ReadAhead::AddDescriptor(Directory* dir, int fd) {
+  dir->fd.store(fd, std::memory_order_release);
+  open_descriptors_.fetch_add(1);
 }
 
-// Under the lock: reopens `dir` from its nearest ancestor that still has a
-// descriptor.
-int ReadAhead::Reopen(Directory* dir) {
-  std::vector<Directory*> chain;  // `dir` and the ancestors without a descriptor
-  Directory* open = dir;
-  for (; open != nullptr && open->fd < 0; open = open->parent) chain.push_back(open);
-  if (open == nullptr) return -1;
-  if (chain.empty()) return dir->fd;
-  // Down the chain with one borrowed descriptor at a time: keeping each one
-  // would cost as many descriptors as the tree is deep.
-  int fd = open->fd;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const int next = OpenSubdirectory(fd, (*it)->host_name.c_str());
-    if (fd != open->fd) close(fd);
-    if (next < 0) return -1;
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    if ((*it)->identity_known && (!Identify(next, &dev, &ino) || dev != (*it)->dev || ino != (*it)->ino)) {
-      close(next);  // the name leads elsewhere now
-      return -1;
-    }
-    fd = next;
-  }
-  dir->fd = fd;
-  ++open_descriptors_;
-  RescanFrom(dir);
-  return fd;
+void ReadAhead::DropFdHold(Directory* dir) {
+  if (dir->fd_holds.fetch_sub(1, std::memory_order_acq_rel) == 1) CloseDescriptor(dir);
 }
 
-// Under the lock: a taken directory got its descriptor back, so eviction
-// must look at it again.
-void ReadAhead::RescanFrom(const Directory* dir) {
-  if (dir->state != Directory::State::kTaken) return;
-  for (std::size_t i = std::min(evict_from_, taken_.size()); i > 0; --i) {
-    if (taken_[i - 1] == dir) {
-      evict_from_ = i - 1;
-      return;
-    }
+void ReadAhead::CloseDescriptor(Directory* dir) {
+  const int fd = dir->fd.exchange(-1);
+  if (fd < 0) return;
+  close(fd);
+  // Workers resting for want of descriptors may go on.
+  if (open_descriptors_.fetch_sub(1) == worker_descriptors_) WakeWorkers(workers_.size());
+}
+
+void ReadAhead::Unref(Directory* dir, DirectoryPool& pool) {
+  while (dir != nullptr && dir->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    Directory* parent = dir->parent;
+    if (dir->scan_fd >= 0) close(dir->scan_fd);
+    pool.Free(dir);
+    dir = parent;
   }
 }
 

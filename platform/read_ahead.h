@@ -1,66 +1,107 @@
 // Reading directories ahead of the scan. The scan is single-threaded and
 // depth first; while it works on one directory, a pool of worker threads
-// reads and stats the directories it will ask for next, in the order it will
-// ask for them, so that it rarely waits for the host.
+// reads and stats the directories it will ask for next, so that it rarely
+// waits for the host. Without workers (one CPU, or a host that grants no
+// thread) the scan reads every directory itself, through the same code.
 //
-// Every directory is opened relative to its parent's descriptor, which stays
-// open until all of its subdirectories have been opened. Memory is bounded
-// by a budget of listed entries waiting for the scan, descriptors by a share
-// of the process's limit; a listing is freed as soon as the scan lets go of
-// its directory. Without workers (one CPU) the scan reads every directory
-// itself, through the same code.
+// The rules every thread keeps:
+//
+// - A Directory is reference counted (`refs`). One reference is its link:
+//   its slot in its parent's child list, or the scan for a base. Each of its
+//   children holds one on it while the child exists, and each work-queue
+//   entry naming it holds one. Whoever drops the last reference frees it and
+//   drops its reference on the parent. A directory that exists therefore
+//   keeps all its ancestors, and any thread may follow `parent` from a
+//   directory it holds.
+// - `state` says who reads a directory: whoever moves it from kQueued to
+//   kReading, a worker or the scan that needs it now. The reader fills
+//   `readable`, `listing`, `children` and `fd`, then publishes them with
+//   kRead. The scan alone moves kRead to kTaken and then alone touches the
+//   directory. A worker that cannot read it (out of descriptors or of
+//   memory) puts it back to kQueued, marked `scan_only`: the scan reads it
+//   itself, so it never waits on work that nobody will do. The scan moves a
+//   directory it passes by to kCancelled; a worker whose publishing finds
+//   kCancelled undoes its own read.
+// - `fd` stays open while `fd_holds` > 0: one hold for every child not yet
+//   opened (its opener drops it once the child is open or cannot be) and
+//   one for a base (the scan's, until Release). Whoever drops the last hold
+//   closes the descriptor; mostly that is a worker, so the scan itself holds
+//   only its base's. DescriptorOf opens one of the scan's own (`scan_fd`),
+//   closed at Release.
+// - Freed directories go back to the freeing thread's pool, with the
+//   storage of their listings; the scan, which frees most of them, hands
+//   them to the workers, which make most of them, in batches.
+// - Work: a stack of directories to read, behind a spin lock held for a few
+//   instructions. Every reader pushes the subdirectories it found with the
+//   first on top, so the top is nearly the directory the scan will ask for
+//   soonest of all that nobody reads yet, and the workers, taking from the
+//   top, read in the scan's own order. Nearly: readers finish out of order,
+//   and what one found late can bury what the scan needs next. So when the
+//   scan takes a directory, its first subdirectories still unread are
+//   promoted to a second stack that workers serve first, and what they find
+//   below those goes there too. Idle workers sleep on one futex, woken only
+//   when there is work and somebody sleeps.
+// - Budgets: bytes of directories read ahead and not yet taken, and
+//   descriptors open. Workers rest while either is spent, but for promoted
+//   work, which may use twice the bytes; the scan never waits on a budget.
+// - Out of descriptors: the scan stops the workers for the rest of the run,
+//   waits for the ones busy to finish, closes every descriptor read-ahead
+//   holds, and from then on reads one directory at a time with one
+//   descriptor, keeping its place in the tree as the process's working
+//   directory (each step: open the next directory, verify it, change into
+//   it, close it). When not even that one descriptor can be had, TakeChild
+//   throws OutOfDescriptors.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/directory_pool.h"
 #include "platform/listing.h"
+#include "platform/platform.h"
+#include "platform/work_queue.h"
 
 namespace dirgauge {
 
 struct Directory {
+  enum State : int { kQueued, kReading, kRead, kTaken, kCancelled };
+
   // Fixed once the directory exists.
-  Directory* parent = nullptr;     // null for a base directory
-  std::string host_name;           // its name in the parent
-  std::size_t entry_index = 0;     // its entry in the parent's listing
-  std::uint64_t dev = 0;
+  Directory* parent = nullptr;  // null for a base directory
+  std::string host_name;        // its name in the parent
+  std::size_t entry_index = 0;  // its entry in the parent's listing
+  std::size_t depth = 0;        // levels below its base
+  std::uint64_t dev = 0;        // from the parent's listing, or from the directory once opened
   std::uint64_t ino = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> above;  // a base's directories up to the root
 
-  // Guarded by the read-ahead lock, but for what the scan reads without it:
-  // a directory it finds read takes no lock, and neither does letting go of
-  // one that nobody else can still see.
-  enum class State { kQueued, kReading, kRead, kTaken };
-  std::atomic<State> state{State::kQueued};
-  bool reader_only = false;  // its parent's descriptor is gone: only the scan may read it
-  bool cancelled = false;    // the scan passed it by while a worker was reading it
-  bool released = false;     // the scan let go of it while a worker still used its descriptor
-  bool identity_known = false;  // dev and ino come from the directory itself, not its parent's listing
-  std::atomic<bool> in_queue{false};  // still on the stack of work (perhaps taken by the scan meanwhile)
-  bool dead = false;         // forgotten, to be freed when it leaves the stack
-  std::atomic<int> pins{0};  // workers opening a child through `fd`
+  std::atomic<int> state{kQueued};
+  std::atomic<bool> awaited{false};  // the scan sleeps on `state`
+  std::atomic<bool> promoted{false};  // the scan will ask for it (or its parent) next: see Promote
+  std::atomic<int> refs{1};
   std::atomic<int> fd{-1};
-  std::size_t unopened = 0;  // subdirectories not opened yet
+  std::atomic<int> fd_holds{0};
+  bool scan_only = false;        // a worker gave it back
+  bool identity_known = false;   // dev and ino come from the directory itself
+  bool counted = false;          // a worker read it: it counts against the budget
+  int scan_fd = -1;              // reopened for the scan by DescriptorOf
+
+  // Written by the reader before kRead, then by the scan alone.
   bool readable = false;
   Listing listing;
   std::vector<Directory*> children;  // directories the scan will enter, in listing order
   std::size_t next_child = 0;        // first child the scan has not asked for
-
-  // Back to a new directory's state, keeping the storage of its containers.
-  void Reset();
 };
 
 class ReadAhead {
  public:
   // `ancestors` holds the identities of the directories above the one being
-  // read when it has mount points in it. Called on any thread, without the
-  // lock.
+  // read when it has mount points in it. Called on any thread.
   using Identities = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
   using Indexes = std::vector<std::uint32_t>;
 
@@ -85,73 +126,103 @@ class ReadAhead {
   ~ReadAhead();
 
   // A base directory the caller opened: read here and now, and owned by the
-  // scan until Release.
+  // scan until Release. The read-ahead owns `fd` from now on.
   Directory* TakeBase(int fd, std::uint64_t dev, std::uint64_t ino);
 
   // The subdirectory at `entry_index` of `parent`, the scan's innermost
   // directory: read ahead, or read now. Owned by the scan until Release.
-  // Its `readable` says whether the host let it be read.
+  // Its `readable` says whether the host let it be read. Null when reading
+  // ahead did not expect the scan to enter that entry. Throws
+  // OutOfDescriptors when the host grants not one descriptor to read it.
   Directory* TakeChild(Directory* parent, std::size_t entry_index);
 
   // The scan is done with `dir`, and with everything read ahead below it.
   void Release(Directory* dir);
 
-  // A descriptor of `dir` (taken by the scan), reopened if it was given up;
+  // A descriptor of `dir` (taken by the scan), valid until Release(dir);
   // -1 when the directory cannot be reached again.
   int DescriptorOf(Directory* dir);
 
  private:
-  void Work();
-  Directory* PickWork();
-  int Read(Directory* dir, int parent_fd, const Identities& ancestors, std::vector<char>& buffer, Indexes& to_stat,
-           Indexes& children);
-  bool ReadOpen(int fd, Directory* dir, const Identities& ancestors, std::vector<char>& buffer, Indexes& to_stat);
-  void FindChildren(const Directory* dir, Indexes& children) const;
-  Directory* NewDirectory();
-  void Recycle(Directory* dir);
-  Directory* Took(Directory* dir);
-  bool ReleaseQuietly(Directory* dir);
   struct StatJob;
-  void StatShared(int fd, Listing& listing, const Indexes& to_stat);
-  StatJob* JobToHelp();
-  static void RunChunks(StatJob& job);
-  void Publish(Directory* dir, int fd, const Indexes& child_entries);
-  void Forget(Directory* dir);
-  void ForgetChild(Directory* child);
-  void CloseDescriptor(Directory* dir);
-  void ChildOpened(Directory* parent);
-  void LimitScanDescriptors();
-  void GiveUpDescriptors();
-  Identities AncestorsOf(const Directory* dir) const;
-  int Reopen(Directory* dir);
-  void RescanFrom(const Directory* dir);
+  struct Scratch {
+    explicit Scratch(SpareBatches& spares) : pool(spares) {}
+    DirectoryPool pool;
+    std::vector<char> buffer;
+    Indexes to_stat;
+    Indexes children;
+    std::vector<Directory*> to_push;
+  };
+
+  // Worker side (read_ahead_work.cpp).
+  void StartWorkers();
+  void Work();
+  Directory* FindWork(DirectoryPool& pool);
+  bool MayTakeWork(bool promoted) const;
+  void Rest();
   void WakeWorkers(std::size_t pieces);
+  void ReadForScan(Directory* dir, Scratch& scratch);
+  void GiveBack(Directory* dir, DirectoryPool& pool);
+  void Abandon(Directory* dir, int fd, DirectoryPool& pool);
+  bool HelpWithStats();
+  void StatShared(int fd, Listing& listing, const Indexes& to_stat);
+  static void RunChunks(StatJob& job);
+
+  // Both sides (read_ahead.cpp).
+  bool ReadOpen(int fd, Directory* dir, const Identities& ancestors, Scratch& scratch);
+  void FindChildren(const Directory* dir, Indexes& children) const;
+  static void MakeChildren(Directory* dir, const Indexes& child_entries, int queue_refs, DirectoryPool& pool);
+  static void UnmakeChildren(Directory* dir, DirectoryPool& pool);
+  Identities AncestorsOf(const Directory* dir) const;
+  void AddDescriptor(Directory* dir, int fd);
+  void DropFdHold(Directory* dir);
+  bool TryHold(Directory* dir);
+  void CloseDescriptor(Directory* dir);
+  static void Unref(Directory* dir, DirectoryPool& pool);
+
+  // Scan side (read_ahead.cpp).
+  void ReadHere(Directory* dir);
+  void ReadBase(Directory* dir, int fd);
+  int OpenForScan(Directory* dir);
+  void PublishForScan(Directory* dir, int fd);
+  Directory* AwaitRead(Directory* dir);
+  Directory* Took(Directory* dir);
+  void Promote(Directory* dir);
+  void Cancel(Directory* dir);
+  int Reopen(Directory* dir);
+
+  // Out of descriptors (read_ahead_starved.cpp).
+  void Starve();
+  void CloseEveryDescriptor();
+  bool MoveWorkingDirectoryTo(Directory* dir);
+  bool StepUp();
+  bool StepDown(Directory* child);
 
   Reader reader_;
   WillEnter will_enter_;
   HasMounts has_mounts_;
-  std::size_t worker_descriptors_ = 0;  // limit for workers
-  std::size_t scan_descriptors_ = 0;    // limit for the scan's own directories
+  std::size_t worker_descriptors_ = 0;  // workers open no directory past this many descriptors
+  unsigned wanted_workers_ = 0;
 
-  std::mutex lock_;
-  std::condition_variable work_ready_;
-  std::condition_variable read_done_;
-  bool stopping_ = false;
-  std::atomic<bool> paused_{false};  // the budget was full; workers rest until half is used
-  std::vector<Directory*> queue_;  // work, the scan's next directory last
-  std::vector<StatJob*> jobs_;     // large directories whose statx calls are shared out
-  std::condition_variable job_done_;
-  Directory* awaited_ = nullptr;   // the directory the scan waits for
-  std::atomic<std::size_t> buffered_entries_{0};
-  std::size_t open_descriptors_ = 0;
-  std::vector<Directory*> taken_;  // the scan's directories, outermost first
-  std::size_t evict_from_ = 1;     // taken_ before it hold no descriptor (but the base)
-  std::vector<Directory*> spare_;   // recycled directories
-  std::vector<Directory*> released_;  // let go by the scan, not yet handed back to spare_
-  std::vector<char> scan_buffer_;
-  Indexes scan_to_stat_;
-  Indexes scan_children_;
+  WorkQueue work_;                         // directories to read, the scan's next on top
+  WorkQueue promoted_;                     // what the scan will ask for next, found unread, and below it
   std::vector<std::thread> workers_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> starved_{false};
+  std::atomic<bool> paused_{false};        // the entry budget was spent; workers rest until half is free
+  std::atomic<int> sleepers_{0};
+  std::atomic<std::uint32_t> wake_epoch_{0};
+  std::atomic<int> busy_workers_{0};
+  std::atomic<std::size_t> buffered_{0};   // budget units of directories read and not taken
+  std::atomic<std::size_t> open_descriptors_{0};
+  std::atomic<std::size_t> open_jobs_{0};
+  SpinLock jobs_lock_;
+  std::vector<StatJob*> jobs_;             // large directories whose statx calls are shared out
+
+  SpareBatches spares_;                    // directories freed by the scan, for the workers
+  std::vector<Directory*> bases_;          // the scan's bases, outermost first
+  Directory* cwd_at_ = nullptr;            // where the working directory is, once starved
+  Scratch scan_scratch_{spares_};
 };
 
 }  // namespace dirgauge

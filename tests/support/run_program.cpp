@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace dirgauge::testing {
@@ -41,6 +42,14 @@ void Limit(int resource, long value) {
   Limit(RLIMIT_AS, options.address_space_limit);
   if (options.drop_privileges && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   if (options.time_limit > 0) alarm(options.time_limit);  // survives the exec
+  Limit(RLIMIT_NPROC, options.process_limit);
+  // The program would not inherit the test's own descriptors (all close on
+  // exec); closing them first leaves it exactly the ones asked for.
+  if (options.inherited_descriptors >= 0) close_range(3, ~0U, 0);
+  for (int i = 0; i < options.inherited_descriptors; ++i) {
+    if (open("/dev/null", O_RDONLY) < 0) _exit(126);
+  }
+  for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
   if (options.one_cpu) {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);

@@ -29,6 +29,9 @@ struct RunOptions {
   bool one_cpu = false;            // bind to one CPU, where nothing is read ahead
   unsigned time_limit = 0;         // seconds until SIGALRM ends the program; 0: none
   std::size_t out_tail = 0;        // keep only this many last bytes of standard output; 0: all
+  long process_limit = -1;         // RLIMIT_NPROC (enforced for users other than root)
+  int inherited_descriptors = -1;  // when 0 or more: exactly this many open besides 0-2 (on /dev/null)
+  std::vector<std::string> environment;  // NAME=value entries added to the environment
 };
 
 // In a forked child: standard input from /dev/null, then `program` with

@@ -1,0 +1,40 @@
+// The read-ahead's budgets and patience, and the facts of the host it asks
+// for them.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+
+#include "platform/read_ahead.h"
+
+namespace dirgauge {
+
+// Bytes of directories read ahead and not yet taken, with the
+// subdirectories they made: enough to keep every worker busy, small enough
+// to cost little beside the tree the scan builds.
+inline constexpr std::size_t kBudget = std::size_t{8} << 20;
+inline std::size_t BudgetCost(const Directory& dir) {
+  return sizeof(Directory) * (1 + dir.children.size()) + sizeof(ListedEntry) * dir.listing.entries.size() +
+         dir.listing.names.size();
+}
+
+inline constexpr unsigned kMaxWorkers = 64;
+
+// Spins before a thread sleeps: the scan waiting for a directory a worker
+// reads, and an idle worker looking for work. Each costs some tens of
+// microseconds, less than a sleep and a wake-up.
+inline constexpr unsigned kScanSpins = 1u << 14;
+inline constexpr unsigned kIdleSpins = 1u << 12;
+
+// A directory with more entries to stat than this shares them out among
+// idle workers in chunks, so that the scan does not wait on one thread
+// working through a directory of thousands of files.
+inline constexpr std::size_t kShareAbove = 256;
+inline constexpr std::size_t kChunk = 64;
+
+inline bool IsOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// The CPUs this process may run on, less the scan's own; none on one CPU.
+unsigned WorkerCount();
+
+}  // namespace dirgauge

@@ -1,0 +1,191 @@
+// Both programs on a host that grants little: few descriptors or none, no
+// threads, little memory, a worker's open failing late. Each run ends with
+// the same report as on a generous host, or with the edition's documented
+// stop; never with a hang, a signal or a short report under status 0.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/editions.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/reference_report.h"
+#include "tests/support/report_lines.h"
+#include "tests/support/run_program.h"
+
+namespace dirgauge::testing {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Long enough that a hang is one and not a slow machine.
+constexpr unsigned kPatience = 60;
+
+// Several levels of fan-out, a chain deeper than a handful of descriptors (and within the DOS edition's 25 levels),
+// a directory whose statx calls are shared out, a hard link and a skipped
+// dot-directory. Readable by every user, for the runs without privileges.
+void BuildTree(const FixtureTree& tree) {
+  chmod(tree.Root().c_str(), 0755);
+  for (int top = 0; top < 6; ++top) {
+    const std::string dir = "top" + std::to_string(top);
+    tree.Dir(dir);
+    tree.File(dir + "/f", 100 + top);
+    for (int sub = 0; sub < 3; ++sub) {
+      const std::string child = dir + "/sub" + std::to_string(sub);
+      tree.Dir(child);
+      tree.File(child + "/g", 10 * sub + top);
+      tree.Dir(child + "/leaf");
+      tree.File(child + "/leaf/h", 7);
+    }
+  }
+  tree.Dir("top2/sub1/leaf/slowpoke");
+  tree.File("top2/sub1/leaf/slowpoke/s", 12345);
+  tree.Dir(".dotdir");
+  tree.File(".dotdir/x", 1000);
+  tree.File("shared", 4096);
+  tree.HardLink("shared", "top4/shared-again");
+  tree.Chain("top5", 20, "deep");
+  tree.Dir("big");
+  for (int i = 0; i < 600; ++i) tree.File("big/file" + std::to_string(i), i);
+}
+
+RunOptions WithShim(std::vector<std::string> settings) {
+  settings.push_back("LD_PRELOAD=" STARVE_SHIM_PATH);
+  // The sanitizers' runtime would refuse to come after the shim.
+  settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return {.time_limit = kPatience, .environment = settings};
+}
+
+class StarvedHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildTree(tree_);
+    for (const Edition& edition : Editions()) {
+      const ProgramRun run = RunProgram(edition.program, {tree_.Root()});
+      ASSERT_EQ(run.status, 0) << edition.name << ": " << run.out << run.err;
+      generous_.push_back(run.out);
+    }
+  }
+
+  // Runs every edition under `options` and checks that each gave its
+  // generous report.
+  void ExpectTheWholeReport(const RunOptions& options) {
+    const std::vector<Edition> editions = Editions();
+    for (std::size_t i = 0; i < editions.size(); ++i) {
+      SCOPED_TRACE(editions[i].name);
+      const ProgramRun run = RunProgram(editions[i].program, {tree_.Root()}, options);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(FirstDifference(generous_[i], run.out), "");
+    }
+  }
+
+  FixtureTree tree_;
+  std::vector<std::string> generous_;  // the report of each edition on a generous host
+};
+
+TEST_F(StarvedHostTest, TheGenerousReportIsTheReferenceReport) {
+  const std::string lines = ReferenceLines32(tree_.Root(), tree_.Root(), CapacityOf("."));
+  EXPECT_EQ(generous_[0], ReferenceHeader32(tree_.Root()) + lines + ReferenceRule32());
+}
+
+// One descriptor to spare is enough: the scan reads one directory at a time.
+TEST_F(StarvedHostTest, FewDescriptorsStillGiveTheWholeReport) {
+  const struct {
+    const char* what;
+    long limit;
+    int inherited;  // descriptors open besides the standard three
+  } cases[] = {
+      {"ulimit -n 4: one descriptor to spare", 4, 0},
+      {"ulimit -n 5: two to spare", 5, 0},
+      {"ulimit -n 12 with seven inherited: two to spare", 12, 7},
+      {"ulimit -n 11 with seven inherited: one to spare", 11, 7},
+      {"ulimit -n 24", 24, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectTheWholeReport(
+        {.open_files_limit = c.limit, .time_limit = kPatience, .inherited_descriptors = c.inherited});
+  }
+}
+
+// Not one descriptor for a directory: the documented stop, never a report
+// with directories missing.
+TEST_F(StarvedHostTest, NoDescriptorAtAllStopsTheRun) {
+  for (const char* left : {"0", "3", "30"}) {
+    SCOPED_TRACE(std::string("directories opened before the host refuses: ") + left);
+    const RunOptions options = WithShim({std::string("DG_SHIM_DIRECTORIES_LEFT=") + left});
+    const ProgramRun run32 = RunProgram(DIRGAUGE_PATH, {tree_.Root()}, options);
+    EXPECT_EQ(run32.signal, 0);
+    EXPECT_EQ(run32.status, 1);
+    EXPECT_EQ(run32.err, "\r\nToo many open files!\r\n");
+#ifdef DIRGAUGE16_PATH
+    const ProgramRun run16 = RunProgram(DIRGAUGE16_PATH, {tree_.Root()}, options);
+    EXPECT_EQ(run16.signal, 0);
+    EXPECT_EQ(run16.status, 4);
+    const std::string message = "Runtime error 004 at 0000:0049.\r\n";
+    ASSERT_GE(run16.out.size(), message.size());
+    EXPECT_EQ(run16.out.substr(run16.out.size() - message.size()), message);
+#endif
+  }
+}
+
+// A worker's open that fails late with EMFILE gives the directory back; the
+// scan, perhaps already waiting for it, reads it itself.
+TEST_F(StarvedHostTest, ADirectoryAWorkerGaveBackIsReadByTheScan) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ExpectTheWholeReport(WithShim({std::string("DG_SHIM_SLOW_EMFILE=slowpoke")}));
+  }
+}
+
+TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
+  {
+    SCOPED_TRACE("pthread_create fails");
+    ExpectTheWholeReport(WithShim({std::string("DG_SHIM_NO_THREADS=1")}));
+  }
+  {
+    // Root's own limit is not enforced: the run drops to another user.
+    SCOPED_TRACE("prlimit --nproc=1");
+    ExpectTheWholeReport({.drop_privileges = geteuid() == 0, .time_limit = kPatience, .process_limit = 1});
+  }
+}
+
+// Little memory: the whole report, or the edition's out-of-memory stop,
+// never an abort. The lowest limits leave the scan itself short (or the
+// loader: then the program never starts); from 60 MB on, what the scan
+// needs is there even when its workers' stacks and heaps are not.
+TEST_F(StarvedHostTest, LittleMemoryGivesTheReportOrTheOutOfMemoryStop) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than these limits allow";
+  const std::vector<Edition> editions = Editions();
+  for (long mebibytes : {5L, 6L, 7L, 8L, 12L, 24L, 60L, 96L, 256L}) {
+    for (std::size_t i = 0; i < editions.size(); ++i) {
+      SCOPED_TRACE(editions[i].name + " under ulimit -v " + std::to_string(mebibytes * 1024));
+      const RunOptions options{.address_space_limit = mebibytes << 20, .time_limit = kPatience};
+      const ProgramRun run = RunProgram(editions[i].program, {tree_.Root()}, options);
+      if (run.err.find("error while loading shared libraries") != std::string::npos) continue;
+      EXPECT_EQ(run.signal, 0) << run.err;
+      if (run.status == 0 || mebibytes >= 60) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FirstDifference(generous_[i], run.out), "");
+      } else if (editions[i].short_names) {
+        EXPECT_EQ(run.status, 203);
+        EXPECT_NE(run.out.find("Runtime error 203 at 0000:"), std::string::npos) << run.out;
+      } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "\r\nOut of memory!\r\n");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dirgauge::testing

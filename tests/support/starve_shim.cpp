@@ -1,0 +1,109 @@
+// Loaded into a program under test with LD_PRELOAD, it makes the host refuse
+// what the environment asks it to refuse:
+//
+//   DG_SHIM_SLOW_EMFILE=NAME   the first open of an entry named NAME waits
+//                              300 ms, then fails with EMFILE
+//   DG_SHIM_DIRECTORIES_LEFT=K directories open K times, then every further
+//                              open of one fails with EMFILE
+//   DG_SHIM_NO_THREADS=1       pthread_create fails with EAGAIN
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+std::atomic<bool> slow_done{false};
+std::atomic<long> directories_left{-1};
+std::atomic<bool> directories_known{false};
+
+const char* BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+// True when this open must fail with EMFILE.
+bool Refuse(const char* path, int flags) {
+  if (const char* slow = std::getenv("DG_SHIM_SLOW_EMFILE");
+      slow != nullptr && std::strcmp(BaseName(path), slow) == 0 && !slow_done.exchange(true)) {
+    const timespec pause{0, 300'000'000};
+    nanosleep(&pause, nullptr);
+    return true;
+  }
+  if ((flags & O_DIRECTORY) == 0) return false;
+  if (!directories_known.exchange(true)) {
+    const char* left = std::getenv("DG_SHIM_DIRECTORIES_LEFT");
+    directories_left.store(left != nullptr ? std::atol(left) : -1);
+  }
+  long left = directories_left.load();
+  while (left >= 0) {
+    if (left == 0) return true;
+    if (directories_left.compare_exchange_weak(left, left - 1)) return false;
+  }
+  return false;
+}
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+mode_t ModeOf(int flags, va_list args) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  if (Refuse(path, flags)) {
+    errno = EMFILE;
+    return -1;
+  }
+  static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
+  return real(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return openat(dir, path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return openat(AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return openat(AT_FDCWD, path, flags, mode);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  if (std::getenv("DG_SHIM_NO_THREADS") != nullptr) return EAGAIN;
+  static auto real = Next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  return real(thread, attr, start, arg);
+}
+
+}  // extern "C"
