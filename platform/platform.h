@@ -36,7 +36,10 @@ struct ffblk {
   std::uint8_t ff_attrib = 0;          // Attribute bits
   std::uint16_t ff_ftime = 0;          // not kept: nothing reads it
   std::uint16_t ff_fdate = 0;
-  char ff_name[256] = {};              // NUL-terminated name without path
+  // NUL-terminated name without path. A POSIX host's names take at most
+  // 255 bytes; a Windows name of up to 259 UTF-16 units takes at most three
+  // bytes a unit as UTF-8.
+  char ff_name[780] = {};
 };
 
 // The capacity record. The counters are 64-bit so that today's drives are
