@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 PRESET ?= dev
 
-.PHONY: all build run test test-sanitize analyse bench install clean
+.PHONY: all build run test test-sanitize analyse bench install windows clean
 
 all: build
 
@@ -39,6 +39,12 @@ install:
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX)
+
+# Both programs as Windows .exe files (MinGW-w64 cross build), into
+# build/windows/.
+windows:
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
 
 clean:
 	rm -rf build
