@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 PRESET ?= dev
 
-.PHONY: all build run test test-sanitize analyse bench install windows clean
+.PHONY: all build run test test-sanitize analyse bench install windows package clean
 
 all: build
 
@@ -45,6 +45,13 @@ install:
 windows:
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
+
+# The Debian package and the zip of the Windows programs, into build/packages/.
+package: windows
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	cd build/release && cpack -G DEB -B $(CURDIR)/build/packages
+	cd build/windows && cpack -G ZIP -B $(CURDIR)/build/packages
 
 clean:
 	rm -rf build
