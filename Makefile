@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 PRESET ?= dev
 
-.PHONY: all build run test test-sanitize analyse bench install windows package clean
+.PHONY: all build run test test-portable test-sanitize analyse bench install windows package clean
 
 all: build
 
@@ -16,11 +16,18 @@ build:
 run: build
 	@./build/$(PRESET)/dirgauge/dirgauge $(ARGS)
 
-# The whole suite, then once more under the sanitizers, then the analysers.
+# The whole suite, then once more with the portable POSIX host, then under
+# the sanitizers, then the analysers.
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+	@$(MAKE) --no-print-directory test-portable
 	@$(MAKE) --no-print-directory test-sanitize
 	@$(MAKE) --no-print-directory analyse
+
+test-portable:
+	@cmake --preset portable >/dev/null
+	@cmake --build --preset portable -j $(JOBS)
+	ctest --preset portable -j $(JOBS)
 
 test-sanitize:
 	@cmake --preset sanitize >/dev/null

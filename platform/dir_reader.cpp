@@ -1,43 +1,19 @@
 #include "platform/dir_reader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "platform/dir_entries.h"
 #include "platform/platform.h"
 
 namespace dirgauge {
 
 namespace {
 
-constexpr std::size_t kDirectoryBuffer = std::size_t{64} * 1024;
-constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_NLINK | STATX_INO;
-
-struct KernelDirent {
-  std::uint64_t d_ino;
-  std::int64_t d_off;
-  unsigned short d_reclen;
-  unsigned char d_type;
-  char d_name[1];
-};
-
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 std::uint8_t HiddenBit(const char* name) { return name[0] == '.' ? FA_HIDDEN : 0; }
-
-std::uint8_t FileAttributes(const char* name, unsigned mode) {
-  if (!S_ISREG(mode)) return FA_SYSTEM | HiddenBit(name);
-  const std::uint8_t read_only = (mode & S_IWUSR) == 0 ? FA_RDONLY : 0;
-  return FA_ARCH | read_only | HiddenBit(name);
-}
 
 // A directory that is the root of a kernel pseudo file system, or that leads
 // back to a directory above it, is marked as a system directory: the scan
@@ -48,70 +24,44 @@ std::uint8_t DirectoryAttributes(int fd, const char* name, const MountTable& mou
   if (!mounts.HasMountsIn(listing.dev, listing.ino)) return attrib;
   const MountTable::MountPoint* mount = mounts.Find(listing.dev, listing.ino, name);
   if (mount == nullptr) return attrib;
-  struct statx info {};
-  if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &info) == 0) {
-    entry.dev = makedev(info.stx_dev_major, info.stx_dev_minor);
-    entry.ino = info.stx_ino;
-  }
-  if (mount->pseudo || is_ancestor(entry.dev, entry.ino)) attrib |= FA_SYSTEM;
+  IdentifyEntry(fd, name, &entry.dev, &entry.ino);
+  // What the directory is decides, not where the table says something was
+  // mounted: a file system mounted over that place, or a bind of a tree
+  // whose mounts stayed behind, shows a plain directory there.
+  const bool pseudo_root = mount->pseudo && entry.dev == mount->dev && entry.dev != listing.dev;
+  if (pseudo_root || is_ancestor(entry.dev, entry.ino)) attrib |= FA_SYSTEM;
   return attrib;
 }
 
-// Fills a non-directory entry; marks it unseen when it vanished first.
-void StatEntry(int fd, const char* name, ListedEntry& entry) {
-  struct statx info {};
-  if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, kStatMask, &info) != 0) return;
-  entry.unseen = false;
-  entry.dev = makedev(info.stx_dev_major, info.stx_dev_minor);
-  entry.ino = info.stx_ino;
-  if (S_ISDIR(info.stx_mode)) {
-    entry.found_directory = true;
-    return;
-  }
-  entry.size = static_cast<std::int64_t>(info.stx_size);
-  entry.attrib = FileAttributes(name, info.stx_mode);
-  entry.shared_inode = S_ISREG(info.stx_mode) && info.stx_nlink > 1;
+}  // namespace
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-void AddEntry(int fd, const KernelDirent& dirent, const MountTable& mounts, const IsOwnAncestor& is_ancestor,
-              Listing& listing, std::vector<std::uint32_t>& to_stat) {
-  const char* name = dirent.d_name;
+std::uint8_t FileAttributes(const char* name, unsigned mode) {
+  if (!S_ISREG(mode)) return FA_SYSTEM | HiddenBit(name);
+  const std::uint8_t read_only = (mode & S_IWUSR) == 0 ? FA_RDONLY : 0;
+  return FA_ARCH | read_only | HiddenBit(name);
+}
+
+void AddEntry(int fd, const char* name, std::uint64_t ino, bool is_directory, const MountTable& mounts,
+              const IsOwnAncestor& is_ancestor, Listing& listing, std::vector<std::uint32_t>& to_stat) {
   ListedEntry entry;
   entry.dev = listing.dev;
-  entry.ino = dirent.d_ino;
+  entry.ino = ino;
   const std::size_t length = std::strlen(name);
   entry.name = listing.AddName({name, length});
   entry.shown = entry.name;
   entry.name_length = static_cast<std::uint8_t>(length);
   entry.shown_length = entry.name_length;
-  if (dirent.d_type == DT_DIR) {
+  if (is_directory) {
     entry.attrib = DirectoryAttributes(fd, name, mounts, is_ancestor, listing, entry);
   } else {
     entry.unseen = true;
     to_stat.push_back(static_cast<std::uint32_t>(listing.entries.size()));
   }
   listing.entries.push_back(entry);
-}
-
-}  // namespace
-
-bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
-                 std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat) {
-  listing.entries.clear();
-  listing.names.clear();
-  to_stat.clear();
-  if (buffer.size() < kDirectoryBuffer) buffer.resize(kDirectoryBuffer);
-  for (;;) {
-    const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return !listing.entries.empty();
-    if (got == 0) return true;
-    for (long offset = 0; offset < got;) {
-      const auto* dirent = reinterpret_cast<const KernelDirent*>(buffer.data() + offset);
-      offset += dirent->d_reclen;
-      if (!IsDotOrDotDot(dirent->d_name)) AddEntry(fd, *dirent, mounts, is_ancestor, listing, to_stat);
-    }
-  }
 }
 
 void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std::uint32_t* end) {
@@ -153,6 +103,18 @@ bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
 
 int OpenSubdirectory(int parent_fd, const char* name) {
   return openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+int OpenPassage(int dir_fd, const char* name) {
+#ifdef O_PATH
+  return openat(dir_fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  return openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+#endif
+}
+
+int OpenForListing(int dir_fd, const char* name) {
+  return openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 }
 
 }  // namespace dirgauge

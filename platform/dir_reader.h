@@ -1,6 +1,6 @@
 // Reading one directory of the host: the names from the kernel's directory
 // stream in its own order, and for every entry that is not a directory one
-// statx relative to the directory, never following a link.
+// stat call relative to the directory, never following a link.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,10 @@ void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std
 void FinishEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
                    const std::vector<std::uint32_t>& to_stat);
 
+// The device number files carry for the device `major`:`minor`, as the
+// host's mount table names it.
+std::uint64_t DeviceNumber(unsigned major_number, unsigned minor_number);
+
 // The identity (device and inode) of the open file `fd`; false when the host
 // cannot tell.
 bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino);
@@ -43,5 +47,15 @@ bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino);
 // without following a link and without blocking on a device or FIFO that
 // took its place. Returns the descriptor or -1.
 int OpenSubdirectory(int parent_fd, const char* name);
+
+// Opens the directory `name` of `dir_fd` (AT_FDCWD for the working
+// directory), following a link, only to pass through it or to name entries
+// relative to it: the right to search it is enough, where the host allows.
+int OpenPassage(int dir_fd, const char* name);
+
+// Opens the directory `name` of `dir_fd` (following a link; "." for
+// `dir_fd` itself) for reading its entries, without blocking on a device or
+// FIFO of that name.
+int OpenForListing(int dir_fd, const char* name);
 
 }  // namespace dirgauge

@@ -27,6 +27,7 @@ constexpr std::uint64_t kMaxClusters = 65535;
 constexpr std::uint32_t kMaxSectorsPerCluster = 64;
 constexpr int kBreakStatus = 255;
 
+
 // DOS error codes a write can end with.
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
@@ -61,16 +62,19 @@ int DosErrorOf(int host_error) {
 class Host16Platform final : public HostPlatform {
  public:
   Host16Platform() { PrepareProcess(); }
+  ~Host16Platform() override { StopReadingAhead(); }
+  Host16Platform(const Host16Platform&) = delete;
+  Host16Platform& operator=(const Host16Platform&) = delete;
 
   bool CurrentDirectory(std::string* path) override {
     std::string host;
     if (!HostWorkingDirectory(&host)) return false;
     std::string shown = "C:\\";
-    int dir = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = OpenPassage(AT_FDCWD, "/");
     for (std::string_view component : SplitHostPath(host)) {
       std::string short_name;
       const bool found = dir >= 0 && ShortNameIn(dir, component, &short_name);
-      const int next = found ? openat(dir, std::string(component).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+      const int next = found ? OpenPassage(dir, std::string(component).c_str()) : -1;
       if (dir >= 0) close(dir);
       dir = next;
       if (dir < 0) return false;
@@ -157,10 +161,20 @@ class Host16Platform final : public HostPlatform {
     listing.entries.insert(listing.entries.begin(), {dot, dot_dot});
   }
 
+  // The 8.3 name of `host_name` in the directory `dir`. A directory one may
+  // pass through but not list keeps the name as the host has it: its
+  // upper-case form when that is a valid 8.3 name, else the alias it would
+  // have alone in its directory.
   bool ShortNameIn(int dir, std::string_view host_name, std::string* short_name) {
+    const int listed = OpenForListing(dir, ".");
     Listing listing;
-    if (!Identify(dir, &listing.dev, &listing.ino)) return false;
-    if (!ReadNamed(dir, listing)) return false;
+    const bool read = listed >= 0 && Identify(listed, &listing.dev, &listing.ino) && ReadNamed(listed, listing);
+    if (listed >= 0) close(listed);
+    if (!read) {
+      const std::optional<std::string> alone = ShortNameAssigner().Assign(host_name);
+      if (alone) *short_name = *alone;
+      return alone.has_value();
+    }
     for (const ListedEntry& entry : listing.entries) {
       if (entry.name_length > 0 && listing.HostName(entry) == host_name && listing.ShownName(entry)[0] != '.') {
         *short_name = listing.ShownName(entry);

@@ -23,6 +23,9 @@ constexpr std::uint32_t kSectorBytes = 512;
 class Host32Platform final : public HostPlatform {
  public:
   Host32Platform() { IgnoreSignal(SIGXFSZ); }
+  ~Host32Platform() override { StopReadingAhead(); }
+  Host32Platform(const Host32Platform&) = delete;
+  Host32Platform& operator=(const Host32Platform&) = delete;
 
   bool CurrentDirectory(std::string* path) override {
     std::string host;

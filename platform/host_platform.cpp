@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +29,6 @@ bool DirectoryOfPattern(std::string_view pattern, std::string* dir) {
   return true;
 }
 
-bool IsChildPath(std::string_view dir, std::string_view parent, std::string_view name) {
-  return dir.size() == parent.size() + 1 + name.size() && dir.compare(0, parent.size(), parent) == 0 &&
-         IsSeparator(dir[parent.size()]) && dir.compare(parent.size() + 1, name.size(), name) == 0;
-}
-
 // The scan enters a plain directory whose name does not begin with a point;
 // reading ahead follows the same rule, so that it reads what will be asked.
 bool WillEnter(const Listing& listing, const ListedEntry& entry) {
@@ -43,13 +37,40 @@ bool WillEnter(const Listing& listing, const ListedEntry& entry) {
 
 }  // namespace
 
+// A search names its directory without a copy of the whole path: a base
+// keeps the text it was given, a child found through an open search keeps
+// its name and a link to that search, so deep trees cost memory linear in
+// their depth.
 struct HostPlatform::Search {
-  std::string dir;                  // the directory as the caller named it
+  Search* parent = nullptr;         // the search that found it; null for a base
+  std::string text;                 // a base's whole text, or a child's name
+  std::size_t open_children = 0;    // open searches whose parent this is
   Directory* directory = nullptr;   // null when it could not be opened
+  bool on_path = false;             // its directory's identity is in on_path_
   bool settled = false;
   std::size_t next = 0;             // next entry to consider
   std::size_t current = 0;          // one past the entry handed out last
   unsigned mask = 0;
+
+  // True when `dir` names this search's directory, a separator of either
+  // kind standing between its components.
+  bool Names(std::string_view dir) const {
+    const Search* search = this;
+    for (; search->parent != nullptr; search = search->parent) {
+      if (!EndsWithComponent(dir, search->text)) return false;
+      dir.remove_suffix(search->text.size() + 1);
+    }
+    return dir == search->text;
+  }
+
+  std::string WholeText() const {
+    std::string whole = parent != nullptr ? parent->WholeText() + '\\' : std::string();
+    return whole + text;
+  }
+
+  static bool EndsWithComponent(std::string_view dir, std::string_view name) {
+    return dir.size() > name.size() && dir.ends_with(name) && IsSeparator(dir[dir.size() - name.size() - 1]);
+  }
 };
 
 HostPlatform::HostPlatform() : mounts_(MountTable::FromHost()) {
@@ -66,7 +87,9 @@ HostPlatform::HostPlatform() : mounts_(MountTable::FromHost()) {
       std::move(reader), WillEnter, [this](std::uint64_t dev, std::uint64_t ino) { return mounts_.HasMountsIn(dev, ino); });
 }
 
-HostPlatform::~HostPlatform() {
+HostPlatform::~HostPlatform() { StopReadingAhead(); }
+
+void HostPlatform::StopReadingAhead() {
   while (!open_.empty()) Release(open_.back());
   read_ahead_.reset();
 }
@@ -78,7 +101,7 @@ int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attri
     return 1;
   }
   auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr || search->dir != dir) {
+  if (search == nullptr || !search->Names(dir)) {
     FindClose(rec);
     search = Open(dir);
     rec->ff_reserved = search;
@@ -104,20 +127,50 @@ void HostPlatform::FindClose(ffblk* rec) {
 // often it has been read ahead already) and never looked up from the root.
 HostPlatform::Search* HostPlatform::Open(const std::string& dir) {
   auto* search = new Search;
-  search->dir = dir;
-  for (auto it = open_.rbegin(); it != open_.rend() && search->directory == nullptr; ++it) {
+  if (Search* parent = SearchFinding(dir)) {
+    const Listing& listing = parent->directory->listing;
+    const ListedEntry& entry = listing.entries[parent->current - 1];
+    search->parent = parent;
+    search->text = listing.ShownName(entry);
+    ++parent->open_children;
+    search->directory = read_ahead_->TakeChild(parent->directory, parent->current - 1);
+    if (search->directory == nullptr) search->directory = OpenUnforeseenChild(parent, entry);
+  } else {
+    search->text = dir;
+    search->directory = OpenTyped(dir);
+  }
+  open_.push_back(search);
+  EnterPath(search);
+  return search;
+}
+
+// The innermost open search whose last entry is the subdirectory `dir`.
+HostPlatform::Search* HostPlatform::SearchFinding(std::string_view dir) const {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
     Search* parent = *it;
     if (parent->directory == nullptr || !parent->directory->readable || parent->current == 0) continue;
     const Listing& listing = parent->directory->listing;
     const ListedEntry& entry = listing.entries[parent->current - 1];
-    if ((entry.attrib & FA_DIREC) == 0 || !IsChildPath(dir, parent->dir, listing.ShownName(entry))) continue;
-    search->directory = read_ahead_->TakeChild(parent->directory, parent->current - 1);
-    if (search->directory == nullptr) search->directory = OpenUnforeseenChild(parent, entry);
-    break;
+    const std::string_view name = listing.ShownName(entry);
+    if ((entry.attrib & FA_DIREC) == 0 || !Search::EndsWithComponent(dir, name)) continue;
+    if (parent->Names(dir.substr(0, dir.size() - name.size() - 1))) return parent;
   }
-  if (search->directory == nullptr) search->directory = OpenTyped(dir);
-  open_.push_back(search);
-  return search;
+  return nullptr;
+}
+
+// A directory already open in a search is not entered again: a tree moved
+// under the scan (an ancestor renamed below one of its own descendants)
+// would otherwise be scanned round and round. Such a search finds nothing,
+// as one of a directory that cannot be read.
+void HostPlatform::EnterPath(Search* search) {
+  Directory* directory = search->directory;
+  if (directory == nullptr || !directory->readable) return;
+  if (!on_path_.insert({directory->dev, directory->ino}).second) {
+    read_ahead_->Release(directory);
+    search->directory = nullptr;
+    return;
+  }
+  search->on_path = true;
 }
 
 // A subdirectory the scan enters although reading ahead did not expect it
@@ -166,6 +219,10 @@ IsOwnAncestor AncestorTest(const ReadAhead::Identities& ancestors) {
 // Both steps run on the scan's thread or on a worker's.
 bool HostPlatform::ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
                                  std::vector<char>& buffer, ReadAhead::Indexes& to_stat) {
+  // The directory's own identity, not the one its parent's listing gave:
+  // the name may lead elsewhere by now, and the scan's path is checked
+  // against what was really opened.
+  Identify(fd, &dir.dev, &dir.ino);
   Listing& listing = dir.listing;
   listing.dev = dir.dev;
   listing.ino = dir.ino;
@@ -207,7 +264,17 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
 }
 
 void HostPlatform::Release(Search* search) {
+  if (search->on_path) on_path_.erase({search->directory->dev, search->directory->ino});
   if (search->directory != nullptr) read_ahead_->Release(search->directory);
+  if (search->parent != nullptr) --search->parent->open_children;
+  // Searches closed out of order: the children left open take their whole
+  // text before the link to this one goes.
+  for (auto it = open_.begin(); search->open_children > 0 && it != open_.end(); ++it) {
+    if ((*it)->parent != search) continue;
+    (*it)->text = (*it)->WholeText();
+    (*it)->parent = nullptr;
+    --search->open_children;
+  }
   for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
     if (*it == search) {
       open_.erase(std::next(it).base());
@@ -217,11 +284,32 @@ void HostPlatform::Release(Search* search) {
   delete search;
 }
 
+namespace {
+
+// The typed components joined the host's way.
+std::string HostPathOf(std::string_view rest, bool from_root) {
+  std::string host = from_root ? "/" : "";
+  for (std::size_t start = 0; start < rest.size();) {
+    std::size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > start) {
+      if (!host.empty() && host.back() != '/') host += '/';
+      host.append(rest.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return host.empty() ? "." : host;
+}
+
+}  // namespace
+
 // A typed path, ending in a separator: an optional drive letter (only C:
 // exists), separators of either kind, relative to the working directory
 // unless it starts with a separator, so "C:\" is the root and "C:docs\" is
-// relative. Each component is taken as the host has it, else as the flavour
-// matches it.
+// relative. The host resolves it as it stands first, so that directories one
+// may pass through but not list are no obstacle; only when a component does
+// not exist as typed is it looked up the flavour's way, one component at a
+// time.
 int HostPlatform::ResolveTyped(std::string_view dir) {
   std::string_view rest = dir;
   bool from_root = false;
@@ -231,13 +319,19 @@ int HostPlatform::ResolveTyped(std::string_view dir) {
   if (in_current) {
     rest = dir.substr(current_shown_.size());
   } else {
-    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-      if (std::toupper(static_cast<unsigned char>(rest[0])) != 'C') return -1;
+    if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
+      if (rest[0] != 'C' && rest[0] != 'c') return -1;
       rest.remove_prefix(2);
     }
     from_root = !rest.empty() && IsSeparator(rest.front());
   }
-  int fd = open(from_root ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenForListing(AT_FDCWD, HostPathOf(rest, from_root).c_str());
+  if (fd >= 0 || (errno != ENOENT && errno != ENAMETOOLONG)) return fd;
+  return ResolveByComponents(rest, from_root);
+}
+
+int HostPlatform::ResolveByComponents(std::string_view rest, bool from_root) {
+  int fd = OpenPassage(AT_FDCWD, from_root ? "/" : ".");
   while (fd >= 0) {
     while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
     if (rest.empty()) break;
@@ -248,18 +342,28 @@ int HostPlatform::ResolveTyped(std::string_view dir) {
     fd = next;
     rest.remove_prefix(end);
   }
-  return fd;
+  if (fd < 0) return -1;
+  const int readable = OpenForListing(fd, ".");
+  close(fd);
+  return readable;
 }
 
+// Only a name the directory does not hold is matched the flavour's way: an
+// entry of exactly the typed name, even a dangling link, a file or a FIFO,
+// is the one meant.
 int HostPlatform::OpenTypedComponent(int dir_fd, const std::string& component) {
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
-  const int fd = openat(dir_fd, component.c_str(), kFlags);
+  const int fd = OpenPassage(dir_fd, component.c_str());
   if (fd >= 0 || errno != ENOENT) return fd;
+  struct stat info {};
+  if (fstatat(dir_fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return -1;
+  const int listed = OpenForListing(dir_fd, ".");
+  if (listed < 0) return -1;
   Listing listing;
-  if (!Identify(dir_fd, &listing.dev, &listing.ino) || !ReadNamed(dir_fd, listing)) return -1;
-  const ListedEntry* match = MatchTyped(listing, component);
+  const bool read = Identify(listed, &listing.dev, &listing.ino) && ReadNamed(listed, listing);
+  close(listed);
+  const ListedEntry* match = read ? MatchTyped(listing, component) : nullptr;
   if (match == nullptr) return -1;
-  return openat(dir_fd, std::string(listing.HostName(*match)).c_str(), kFlags);
+  return OpenPassage(dir_fd, std::string(listing.HostName(*match)).c_str());
 }
 
 HandleKind HostPlatform::KindOfHandle(int handle) {

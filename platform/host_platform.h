@@ -16,6 +16,7 @@
 #include "platform/mount_table.h"
 #include "platform/platform.h"
 #include "platform/read_ahead.h"
+#include "platform/typed_path.h"
 
 namespace dirgauge {
 
@@ -47,6 +48,11 @@ class HostPlatform : public Platform {
   // Reads and names the entries of the open directory `fd`.
   bool ReadNamed(int fd, Listing& listing);
 
+  // Ends every search and stops the workers reading ahead. A flavour's
+  // destructor calls it first: until then a worker may still be naming the
+  // entries of a directory nobody will ask for, through the flavour.
+  void StopReadingAhead();
+
   // Remembers the text CurrentDirectory handed out, so that a search of it
   // starts in the working directory itself whatever its host names are.
   void RememberCurrentDirectory(const std::string& shown) { current_shown_ = shown; }
@@ -58,9 +64,12 @@ class HostPlatform : public Platform {
   struct Search;
 
   Search* Open(const std::string& dir);
+  Search* SearchFinding(std::string_view dir) const;
+  void EnterPath(Search* search);
   Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
   Directory* OpenTyped(const std::string& dir);
   int ResolveTyped(std::string_view dir);
+  int ResolveByComponents(std::string_view rest, bool from_root);
   int OpenTypedComponent(int dir_fd, const std::string& component);
   bool ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
                      ReadAhead::Indexes& to_stat);
@@ -83,9 +92,8 @@ class HostPlatform : public Platform {
     }
   };
   std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, InodeHash> counted_inodes_;
+  // Identities of the directories open in searches: the scan's current path.
+  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, InodeHash> on_path_;
 };
-
-// True for the separators of a typed path.
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace dirgauge

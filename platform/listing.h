@@ -20,7 +20,7 @@ struct ListedEntry {
   std::uint8_t name_length = 0;
   std::uint8_t shown_length = 0;
   std::uint8_t attrib = 0;
-  bool shared_inode = false;   // a regular file with more than one link
+  bool shared_inode = false;   // a file with more than one link (of any kind but a directory)
   bool unseen = false;         // vanished before its statx, or never stat'ed
   bool found_directory = false;  // its type came to light only through statx
 };

@@ -27,15 +27,17 @@ void MemoryPlatform::AddEntry(std::string_view path, Entry entry) {
 
 void MemoryPlatform::FailWrites(int handle, std::size_t after, int error) { failures_[handle] = {after, error}; }
 
+// Every search takes a record of its own here, so that a test sees every
+// record a caller failed to close.
 int MemoryPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
   FindClose(rec);
   constexpr std::string_view kSuffix = "\\*.*";
   if (pattern.size() < kSuffix.size() || pattern.substr(pattern.size() - kSuffix.size()) != kSuffix) return 1;
   const std::string_view dir = pattern.substr(0, pattern.size() - kSuffix.size());
-  if (directories_.find(dir) == directories_.end()) return 1;
   auto* search = new Search{std::string(dir), 0, attrib};
   searches_.push_back(search);
   rec->ff_reserved = search;
+  if (directories_.find(dir) == directories_.end()) return 1;
   return Next(search, rec);
 }
 
@@ -53,7 +55,9 @@ void MemoryPlatform::FindClose(ffblk* rec) {
 }
 
 int MemoryPlatform::Next(Search* search, ffblk* rec) {
-  const std::vector<Entry>& entries = directories_.find(search->dir)->second;
+  const auto directory = directories_.find(search->dir);
+  if (directory == directories_.end()) return 1;
+  const std::vector<Entry>& entries = directory->second;
   const unsigned excluded = ~search->mask & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
   while (search->next < entries.size()) {
     const Entry& entry = entries[search->next++];
@@ -63,7 +67,6 @@ int MemoryPlatform::Next(Search* search, ffblk* rec) {
     std::memcpy(rec->ff_name, entry.name.c_str(), entry.name.size() + 1);
     return 0;
   }
-  FindClose(rec);
   return 1;
 }
 

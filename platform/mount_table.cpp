@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/dir_reader.h"
+
 namespace dirgauge {
 
 namespace {
@@ -41,12 +43,24 @@ bool IdentifyOnHost(const std::string& path, std::uint64_t* dev, std::uint64_t* 
   return true;
 }
 
+// "MAJOR:MINOR" as the device number files on that file system carry.
+bool ParseDevice(const std::string& field, std::uint64_t* dev) {
+  unsigned major_number = 0;
+  unsigned minor_number = 0;
+  char colon = 0;
+  std::istringstream text(field);
+  if (!(text >> major_number >> colon >> minor_number) || colon != ':') return false;
+  *dev = DeviceNumber(major_number, minor_number);
+  return true;
+}
+
 // One line: ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER
-bool ParseLine(const std::string& line, std::string* mount_point, std::string* type) {
+bool ParseLine(const std::string& line, std::string* mount_point, std::uint64_t* dev, std::string* type) {
   std::istringstream fields(line);
   std::string field;
   for (int i = 0; i < 5; ++i) {
     if (!(fields >> field)) return false;
+    if (i == 2 && !ParseDevice(field, dev)) return false;
   }
   *mount_point = Unescape(field);
   while (fields >> field) {
@@ -70,15 +84,16 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
   std::string line;
   std::string mount_point;
   std::string type;
+  std::uint64_t mounted_dev = 0;
   while (std::getline(lines, line)) {
-    if (!ParseLine(line, &mount_point, &type)) continue;
+    if (!ParseLine(line, &mount_point, &mounted_dev, &type)) continue;
     const std::size_t slash = mount_point.rfind('/');
     if (slash == std::string::npos || slash + 1 == mount_point.size()) continue;  // the root has no parent
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    if (!identify(slash == 0 ? "/" : mount_point.substr(0, slash), &dev, &ino)) continue;
-    auto& points = table.by_parent_[Key(dev, ino)];
-    MountPoint point{mount_point.substr(slash + 1), IsPseudoFileSystem(type)};
+    std::uint64_t parent_dev = 0;
+    std::uint64_t parent_ino = 0;
+    if (!identify(slash == 0 ? "/" : mount_point.substr(0, slash), &parent_dev, &parent_ino)) continue;
+    auto& points = table.by_parent_[Key(parent_dev, parent_ino)];
+    MountPoint point{mount_point.substr(slash + 1), IsPseudoFileSystem(type), mounted_dev};
     // A later mount on the same point hides the earlier one.
     bool replaced = false;
     for (MountPoint& existing : points) {

@@ -16,6 +16,7 @@ class MountTable {
   struct MountPoint {
     std::string name;  // the entry's name in its parent directory
     bool pseudo = false;
+    std::uint64_t dev = 0;  // the device of what is mounted there
   };
 
   // The mounts of this process's view of the host. Empty when the host does

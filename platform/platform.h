@@ -72,20 +72,21 @@ class Platform {
   // and "*.*", keeping the entries whose hidden, system and directory bits
   // are all in `attrib` (read-only and archive never keep an entry out).
   // Returns 0 with the first entry in `rec`, or non-zero when there is none
-  // or the directory cannot be searched; then the search is already closed.
-  // A new FindFirst on a record whose search is still open ends that search
-  // first. Searches nest: one record per directory level.
+  // or the directory cannot be searched. A new FindFirst on a record ends
+  // the search the record held, unless it names the same directory: then
+  // the entries the record holds serve it again without asking the host
+  // (the subdirectory pass after the file pass). Searches nest: one record
+  // per directory level.
   virtual int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) = 0;
 
   // Fills `rec` with the next entry and returns 0, or returns non-zero at
-  // the end, closing the search.
+  // the end.
   virtual int FindNext(ffblk* rec) = 0;
 
-  // Releases what the search of `rec` holds; harmless when it holds nothing.
-  // A search that came to its end keeps its directory's entries until then,
-  // so that a second FindFirst on the same record and directory (the
-  // subdirectory pass after the file pass) is served without asking the
-  // host again.
+  // Releases what the search of `rec` holds. A search holds its directory's
+  // entries from FindFirst until FindClose, whatever FindFirst and FindNext
+  // returned, so every record that was searched must be closed. Harmless on
+  // a record that holds nothing.
   virtual void FindClose(ffblk* rec) = 0;
 
   // The current directory of the current drive: drive letter, ":\" and the

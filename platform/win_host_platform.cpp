@@ -24,14 +24,14 @@ bool DirectoryOfPattern(std::string_view pattern, std::string* dir, std::string_
   if (pattern.size() <= kAllEntries.size()) return false;
   if (pattern.substr(pattern.size() - kAllEntries.size()) != kAllEntries) return false;
   *typed_dir = pattern.substr(0, pattern.size() - kAllEntries.size());
-  if (!IsWindowsSeparator(typed_dir->back())) return false;
+  if (!IsSeparator(typed_dir->back())) return false;
   dir->assign(typed_dir->substr(0, typed_dir->size() - 1));
   return true;
 }
 
 bool IsChildPath(std::string_view dir, std::string_view parent, std::string_view name) {
   return dir.size() == parent.size() + 1 + name.size() && dir.compare(0, parent.size(), parent) == 0 &&
-         IsWindowsSeparator(dir[parent.size()]) && dir.compare(parent.size() + 1, name.size(), name) == 0;
+         IsSeparator(dir[parent.size()]) && dir.compare(parent.size() + 1, name.size(), name) == 0;
 }
 
 // A file keeps the host's read-only, hidden, system and archive bits. A
@@ -144,11 +144,11 @@ WinHostPlatform::Search* WinHostPlatform::Open(const std::string& dir, std::stri
 std::wstring WinHostPlatform::HostDirectoryOfTyped(std::string_view typed_dir) const {
   const std::size_t shown = current_shown_.size();
   const bool in_current = shown > 0 && typed_dir.substr(0, shown) == current_shown_ &&
-                          (typed_dir.size() == shown || IsWindowsSeparator(typed_dir[shown]) ||
-                           IsWindowsSeparator(current_shown_.back()));
+                          (typed_dir.size() == shown || IsSeparator(typed_dir[shown]) ||
+                           IsSeparator(current_shown_.back()));
   if (!in_current) return FullHostDirectory(WideFromUtf8(typed_dir));
   std::string_view rest = typed_dir.substr(shown);
-  while (!rest.empty() && IsWindowsSeparator(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
   if (rest.empty()) return current_host_;
   return FullHostDirectory(L".\\" + WideFromUtf8(rest));
 }

@@ -7,10 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dirgauge {
+#include "platform/typed_path.h"
 
-// True for the separators of a typed path.
-inline bool IsWindowsSeparator(char c) { return c == '\\' || c == '/'; }
+namespace dirgauge {
 
 // The directory `typed` (ending in a separator) as a full host path in
 // extended-length form ("\\?\C:\dir\", "\\?\UNC\server\share\dir\"), ending

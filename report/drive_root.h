@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "platform/typed_path.h"
+
 namespace dirgauge {
 
 inline std::string WithoutRootSeparator(std::string base) {
-  const bool drive_root = base.size() == 3 && base[1] == ':' && (base[2] == '\\' || base[2] == '/');
+  const bool drive_root =
+      base.size() == 3 && IsDriveLetter(base[0]) && base[1] == ':' && IsSeparator(base[2]);
   if (drive_root) base.resize(2);
   return base;
 }

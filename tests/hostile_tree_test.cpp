@@ -38,107 +38,16 @@
 #include "platform/short_names.h"
 #include "tests/support/editions.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/mounts.h"
 #include "tests/support/reference_report.h"
+#include "tests/support/report_checks.h"
 #include "tests/support/report_lines.h"
 #include "tests/support/run_program.h"
+#include "tests/support/run_user.h"
 #include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
 namespace {
-
-// ---- What a run must show ------------------------------------------------------
-
-// The lines of a run that ended normally and wrote a whole, well-formed report.
-std::vector<ReportLine> WholeReport(const Edition& edition, const ProgramRun& run) {
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.err, "");
-  ReadReport report = ReadReportLines(run.out, edition.rule, edition.blank_after_path);
-  EXPECT_EQ(report.fault, "");
-  return report.lines;
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// One "depth size path" line per directory, parents first: the part of a
-// report that does not depend on how an edition prints its shares. Without
-// `with_paths` only depths and sizes, for trees whose 8.3 aliases the test
-// does not predict.
-void Outline(const WalkedDir& node, std::size_t depth, const std::string& path, bool upper_case, bool with_paths,
-             std::string& out) {
-  out += std::to_string(depth) + " " + std::to_string(node.size) + (with_paths ? " " + path : "") + "\n";
-  for (const WalkedDir& child : node.children) {
-    Outline(child, depth + 1, path + "\\" + (upper_case ? UpperCase(child.name) : child.name), upper_case,
-            with_paths, out);
-  }
-}
-
-std::string OutlineOf(const WalkedDir& tree, const std::string& base, const Edition& edition, bool with_paths,
-                      std::size_t first_depth = 0) {
-  std::string out;
-  Outline(tree, first_depth, base, edition.short_names, with_paths, out);
-  return out;
-}
-
-std::string OutlineOf(const std::vector<ReportLine>& lines, bool with_paths) {
-  std::string out;
-  for (const ReportLine& line : lines) {
-    out += std::to_string(line.depth) + " " + std::to_string(line.size) + (with_paths ? " " + line.path : "") + "\n";
-  }
-  return out;
-}
-
-// Every name dirgauge16 shows below the base is a valid 8.3 name, and no two
-// children of one directory show the same.
-void ExpectDistinctShortNames(const std::vector<ReportLine>& lines) {
-  std::map<std::string, std::set<std::string>> names_by_parent;
-  for (const ReportLine& line : lines) {
-    if (line.depth == 0) continue;
-    const std::size_t cut = line.path.rfind('\\');
-    const std::string name = line.path.substr(cut + 1);
-    EXPECT_TRUE(IsValidShortName(name)) << name;
-    EXPECT_TRUE(names_by_parent[line.path.substr(0, cut)].insert(name).second) << "shown twice: " << line.path;
-  }
-}
-
-// The report of a tree that holds still: dirgauge byte for byte as the
-// reference has it; dirgauge16 with the same directories, depths and totals,
-// and with the test's own names upper-cased when `plain_names` (else with
-// aliases that are valid and distinct).
-void ExpectReportOf(const Edition& edition, const ProgramRun& run, const std::string& host, bool plain_names) {
-  const std::vector<ReportLine> lines = WholeReport(edition, run);
-  if (!edition.short_names) {
-    EXPECT_EQ(FirstDifference(ReferenceHeader32(host) + ReferenceLines32(host, host, CapacityOf(host)) +
-                                  ReferenceRule32(),
-                              run.out),
-              "");
-    return;
-  }
-  EXPECT_EQ(OutlineOf(lines, plain_names), OutlineOf(WalkTree(host), host, edition, plain_names));
-  if (!plain_names) ExpectDistinctShortNames(lines);
-}
-
-ProgramRun RunIn(const Edition& edition, const FixtureTree& tree, const std::string& base, RunOptions options = {}) {
-  options.cwd = tree.Root();
-  return RunProgram(edition.program, {base}, options);
-}
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) throw std::runtime_error("cannot " + what + ": " + std::strerror(errno));
-}
-
-// A file of `size` bytes at `path` below the open directory `dir`.
-bool WriteFileAt(int dir, const std::string& path, std::size_t size) {
-  const int fd = openat(dir, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const std::string bytes(size, 'x');
-  const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  close(fd);
-  return ok;
-}
 
 // ---- Names ------------------------------------------------------------------------
 
@@ -336,77 +245,6 @@ TEST(HostileTreeTest, DeviceNodesAreCountedButNeverOpened) {
 
 // ---- Mount points ----------------------------------------------------------------------
 
-struct Mount {
-  std::string source;  // a host directory, or a file system type to mount
-  std::string target;
-  bool bind;
-};
-
-// Runs `program` in a mount namespace of its own that has `mounts` on top of
-// the host's; nothing of them is seen outside it, and they go with it. Null
-// when this user may not make mount namespaces.
-std::unique_ptr<ProgramRun> RunWithMounts(const std::string& program, const std::string& base,
-                                          const std::vector<Mount>& mounts) {
-  constexpr int kNotAllowed = 77;
-  int ends[2];
-  Check(pipe2(ends, O_CLOEXEC) == 0, "pipe");
-  const pid_t child = fork();
-  Check(child >= 0, "fork");
-  if (child == 0) {
-    close(ends[0]);
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kNotAllowed);
-    for (const Mount& m : mounts) {
-      const int made = m.bind ? mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr)
-                              : mount(m.source.c_str(), m.target.c_str(), m.source.c_str(), 0, nullptr);
-      if (made != 0) _exit(kNotAllowed);
-    }
-    const ProgramRun run = RunProgram(program, {base}, {.cwd = base});
-    std::string message = std::to_string(run.status) + " " + std::to_string(run.signal) + " " +
-                          std::to_string(run.out.size()) + " " + run.out + run.err;
-    for (std::size_t done = 0; done < message.size();) {
-      const ssize_t wrote = write(ends[1], message.data() + done, message.size() - done);
-      if (wrote <= 0) _exit(1);
-      done += static_cast<std::size_t>(wrote);
-    }
-    _exit(0);
-  }
-  close(ends[1]);
-  std::string message;
-  char buffer[65536];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(got));
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kNotAllowed) return nullptr;
-  Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "run in a mount namespace");
-  auto run = std::make_unique<ProgramRun>();
-  std::size_t out_size = 0;
-  int consumed = 0;
-  Check(std::sscanf(message.c_str(), "%d %d %zu %n", &run->status, &run->signal, &out_size, &consumed) == 3,
-        "read the run back");
-  run->out = message.substr(static_cast<std::size_t>(consumed), out_size);
-  run->err = message.substr(static_cast<std::size_t>(consumed) + out_size);
-  return run;
-}
-
-// Without the lines whose path ends in one of `left_out`.
-std::string WithoutLines(const std::string& text, const std::vector<std::string>& left_out) {
-  std::string kept;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start) + 1;
-    const std::string line = text.substr(start, end - start);
-    bool keep = true;
-    for (const std::string& ending : left_out) {
-      for (const std::string& tail : {ending + " \r\n", ending + "\r\n", ending + "\n"}) {
-        if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) keep = false;
-      }
-    }
-    if (keep) kept += line;
-    start = end;
-  }
-  return kept;
-}
-
 // Mount points a scan must not enter: bind mounts that lead back to the
 // base, to a directory between it and themselves, and to a directory above
 // the base, and a kernel file system. Each would show the tree (or the
@@ -450,66 +288,6 @@ TEST(HostileTreeTest, MountPointsThatLeadBackUpOrIntoTheKernelAreNotEntered) {
 }
 
 // ---- Directories that cannot be read ------------------------------------------------
-
-// Whether the runs can take the place of a user who may not read what root
-// may: as root, by becoming uid 65534; as anyone else, by being themselves.
-enum class RunUser { kSelf, kNobody, kUnavailable };
-
-RunUser UserWhoCannotRead(const std::string& tree_root) {
-  if (geteuid() != 0) return RunUser::kSelf;
-  const pid_t child = fork();
-  if (child == 0) {
-    const bool ok = setgid(65534) == 0 && setuid(65534) == 0 && access(tree_root.c_str(), R_OK | X_OK) == 0;
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunUser::kNobody : RunUser::kUnavailable;
-}
-
-// What `body` returns when the run's user computes it.
-std::string AsRunUser(RunUser user, const std::function<std::string()>& body) {
-  if (user == RunUser::kSelf) return body();
-  int ends[2];
-  Check(pipe2(ends, O_CLOEXEC) == 0, "pipe");
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ends[0]);
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
-    const std::string text = body();
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t wrote = write(ends[1], text.data() + done, text.size() - done);
-      if (wrote <= 0) _exit(1);
-      done += static_cast<std::size_t>(wrote);
-    }
-    _exit(0);
-  }
-  close(ends[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "compute as uid 65534");
-  return text;
-}
-
-// Gives directories their mode for the test and back their owner's access
-// afterwards, so that the tree can be removed by whoever made it.
-class Modes {
- public:
-  ~Modes() {
-    for (const std::string& path : paths_) chmod(path.c_str(), 0755);
-  }
-  void Set(const std::string& path, mode_t mode) {
-    paths_.push_back(path);
-    Check(chmod(path.c_str(), mode) == 0, "chmod " + path);
-  }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 TEST(HostileTreeTest, UnreadableDirectoriesCountAsEmptyAndTheScanGoesOn) {
   FixtureTree tree;

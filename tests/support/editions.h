@@ -16,6 +16,7 @@ struct Edition {
   bool short_names;        // dirgauge16 shows 8.3 names
 };
 
+#ifdef DIRGAUGE_PATH
 inline std::vector<Edition> Editions() {
   std::vector<Edition> editions = {{"dirgauge", DIRGAUGE_PATH, std::string(58, '-'), true, false}};
 #ifdef DIRGAUGE16_PATH
@@ -23,5 +24,6 @@ inline std::vector<Edition> Editions() {
 #endif
   return editions;
 }
+#endif
 
 }  // namespace dirgauge::testing

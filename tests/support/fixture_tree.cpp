@@ -40,9 +40,10 @@ void RemoveContents(int fd) {
 
 }  // namespace
 
-FixtureTree::FixtureTree(const std::string& prefix) {
+FixtureTree::FixtureTree(const std::string& prefix, const std::string& parent) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+  const std::string where = !parent.empty() ? parent : tmp != nullptr ? tmp : "/tmp";
+  std::string pattern = where + "/" + prefix + "XXXXXX";
   Check(mkdtemp(pattern.data()) != nullptr, "make a temporary folder");
   // The programs show the working directory as the host resolves it.
   char* resolved = realpath(pattern.c_str(), nullptr);

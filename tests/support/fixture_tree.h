@@ -9,8 +9,9 @@ namespace dirgauge::testing {
 
 class FixtureTree {
  public:
-  // `prefix` starts the folder's name; six random characters follow.
-  explicit FixtureTree(const std::string& prefix = "dirgauge-test-");
+  // `prefix` starts the folder's name; six random characters follow. It is
+  // made in `parent`, or in $TMPDIR (else /tmp) when that is empty.
+  explicit FixtureTree(const std::string& prefix = "dirgauge-test-", const std::string& parent = "");
   ~FixtureTree();
   FixtureTree(const FixtureTree&) = delete;
   FixtureTree& operator=(const FixtureTree&) = delete;

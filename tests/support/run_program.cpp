@@ -40,6 +40,7 @@ void Limit(int resource, long value) {
   Limit(RLIMIT_NOFILE, options.open_files_limit);
   Limit(RLIMIT_AS, options.address_space_limit);
   if (options.drop_privileges && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  if (options.time_limit > 0) alarm(options.time_limit);  // survives the exec
   if (options.one_cpu) {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
@@ -54,10 +55,11 @@ void Limit(int resource, long value) {
 }
 
 // Reads both pipes to their ends together, so a child that fills one of them
-// never blocks.
-void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+// never blocks. Of standard output only the last `out_tail` bytes are kept
+// when it is not 0.
+void Drain(int out_fd, int err_fd, std::size_t out_tail, ProgramRun& run) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
+  std::string* sinks[2] = {&run.out, &run.err};
   char buffer[65536];
   int open_pipes = 2;
   while (open_pipes > 0) {
@@ -65,15 +67,19 @@ void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      } else {
+      if (got <= 0) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_pipes;
+        continue;
       }
+      sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      if (i != 0) continue;
+      run.out_bytes += static_cast<std::size_t>(got);
+      if (out_tail > 0 && run.out.size() > 2 * out_tail) run.out.erase(0, run.out.size() - out_tail);
     }
   }
+  if (out_tail > 0 && run.out.size() > out_tail) run.out.erase(0, run.out.size() - out_tail);
 }
 
 }  // namespace
@@ -100,9 +106,11 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   close(out_pipe[1]);
   close(err_pipe[1]);
   ProgramRun run;
-  Drain(out_pipe[0], err_pipe[0], run.out, run.err);
+  Drain(out_pipe[0], err_pipe[0], options.out_tail, run);
   int status = 0;
-  waitpid(child, &status, 0);
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  run.max_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;

@@ -10,8 +10,10 @@ namespace dirgauge::testing {
 struct ProgramRun {
   int status = -1;     // exit status, or -1 when ended by a signal
   int signal = 0;      // the signal that ended it, if any
-  std::string out;     // standard output (empty when it went elsewhere)
+  std::string out;     // standard output (empty when it went elsewhere), or its tail
   std::string err;     // standard error
+  std::size_t out_bytes = 0;  // bytes written to standard output through the pipe
+  long max_rss_kib = 0;       // peak resident memory of the program
 };
 
 struct RunOptions {
@@ -24,6 +26,8 @@ struct RunOptions {
   long address_space_limit = -1;   // RLIMIT_AS in bytes
   bool drop_privileges = false;    // run as user and group 65534
   bool one_cpu = false;            // bind to one CPU, where nothing is read ahead
+  unsigned time_limit = 0;         // seconds until SIGALRM ends the program; 0: none
+  std::size_t out_tail = 0;        // keep only this many last bytes of standard output; 0: all
 };
 
 // In a forked child: standard input from /dev/null, then `program` with

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -38,6 +39,12 @@ std::vector<std::string> NamesIn(int fd) {
   return names;
 }
 
+// Sizes are never negative; a total past the largest 64-bit value stays at it.
+std::int64_t Sum(std::int64_t a, std::int64_t b) {
+  constexpr auto kLargest = std::numeric_limits<std::int64_t>::max();
+  return a > kLargest - b ? kLargest : a + b;
+}
+
 bool SameDirectory(int fd, const struct stat& expected) {
   struct stat info {};
   return fd >= 0 && fstat(fd, &info) == 0 && info.st_dev == expected.st_dev && info.st_ino == expected.st_ino;
@@ -58,9 +65,8 @@ WalkedDir Walk(int& fd, const std::string& name, Seen& seen) {
       if (entry[0] != '.') subdirectories.push_back(entry);
       continue;
     }
-    const bool counted_before =
-        S_ISREG(info.st_mode) && info.st_nlink > 1 && !seen.insert({info.st_dev, info.st_ino}).second;
-    if (!counted_before) node.size += info.st_size;
+    const bool counted_before = info.st_nlink > 1 && !seen.insert({info.st_dev, info.st_ino}).second;
+    if (!counted_before) node.size = Sum(node.size, info.st_size);
   }
   struct stat self {};
   if (fstat(fd, &self) != 0) throw std::runtime_error("walk: cannot identify " + name);
@@ -78,7 +84,7 @@ WalkedDir Walk(int& fd, const std::string& name, Seen& seen) {
       fd = -1;
     }
     node.children.push_back(Walk(child, entry, seen));
-    node.size += node.children.back().size;
+    node.size = Sum(node.size, node.children.back().size);
     if (way_back) fd = openat(child, "..", kDirectoryFlags);
     close(child);
     if (!SameDirectory(fd, self)) throw std::runtime_error("walk: lost the way back from " + entry);

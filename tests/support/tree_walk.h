@@ -2,9 +2,9 @@
 // directory is opened relative to its parent and left through "..", so it
 // takes trees whose paths are far beyond PATH_MAX and deeper than the test's
 // own descriptor limit. It counts what the programs count (apparent sizes,
-// links and special files with their own size, a hard-linked file once at
-// the first link met, dot directories nowhere) and prints the 32-bit
-// edition's report lines from it.
+// links and special files with their own size, anything hard-linked once at
+// the first link met, dot directories nowhere, totals that stop at the
+// largest 64-bit value) and prints the 32-bit edition's report lines from it.
 #pragma once
 
 #include <cstdint>
