@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 PRESET ?= dev
 
-.PHONY: all build run test test-portable test-sanitize test-tsan analyse bench install clean
+.PHONY: all build run test test-portable test-sanitize test-tsan analyse bench install windows package clean
 
 all: build
 
@@ -53,6 +53,19 @@ install:
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX)
+
+# Both programs as Windows .exe files (MinGW-w64 cross build), into
+# build/windows/.
+windows:
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
+# The Debian package and the zip of the Windows programs, into build/packages/.
+package: windows
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	cd build/release && cpack -G DEB -B $(CURDIR)/build/packages
+	cd build/windows && cpack -G ZIP -B $(CURDIR)/build/packages
 
 clean:
 	rm -rf build

@@ -30,6 +30,16 @@ enum Attribute : std::uint8_t {
 constexpr unsigned kFileMask = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCH;  // 39
 constexpr unsigned kDirectoryMask = FA_DIREC;                                 // 16
 
+// Room for an entry name and its NUL. A POSIX host's names take at most
+// 255 bytes; a Windows name of up to 259 UTF-16 units takes at most three
+// bytes a unit as UTF-8. Every open level of a scan holds one record, so a
+// POSIX build does not pay for Windows' names.
+#ifdef _WIN32
+inline constexpr std::size_t kEntryNameBytes = 780;
+#else
+inline constexpr std::size_t kEntryNameBytes = 256;
+#endif
+
 // The search record: one entry of a directory search, and the search itself.
 struct ffblk {
   void* ff_reserved = nullptr;         // the platform's state of the search
@@ -37,7 +47,7 @@ struct ffblk {
   std::uint8_t ff_attrib = 0;          // Attribute bits
   std::uint16_t ff_ftime = 0;          // not kept: nothing reads it
   std::uint16_t ff_fdate = 0;
-  char ff_name[256] = {};              // NUL-terminated name without path
+  char ff_name[kEntryNameBytes] = {};  // NUL-terminated name without path
 };
 
 // The capacity record. The counters are 64-bit so that today's drives are

@@ -1,0 +1,177 @@
+// The Windows host as the DOS edition sees it: 8.3 names (the host's where
+// the volume keeps them, else made as DOS would), the working directory in
+// that form, the capacity as DOS reports it through 16-bit registers,
+// failed writes as DOS error codes, and Ctrl-C ending the run at once.
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "platform/host.h"
+#include "platform/short_names.h"
+#include "platform/win_host_platform.h"
+#include "platform/win_paths.h"
+#include "platform/win_text.h"
+
+namespace dirgauge {
+
+namespace {
+
+constexpr std::uint64_t kSectorBytes = 512;
+constexpr std::uint64_t kMaxClusters = 65535;
+constexpr std::uint32_t kMaxSectorsPerCluster = 64;
+constexpr UINT kBreakStatus = 255;
+
+// DOS error codes a write can end with.
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kBrokenPipe = 109;
+constexpr int kWriteProtected = 150;
+constexpr int kGeneralFailure = 162;
+
+BOOL WINAPI EndOnBreak(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  TerminateProcess(GetCurrentProcess(), kBreakStatus);
+  return TRUE;
+}
+
+bool IsMediumFull(int host_error) { return host_error == ERROR_DISK_FULL || host_error == ERROR_HANDLE_DISK_FULL; }
+
+int DosErrorOf(int host_error) {
+  switch (host_error) {
+    case ERROR_INVALID_HANDLE: return kInvalidHandle;
+    case ERROR_ACCESS_DENIED: return kAccessDenied;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return kBrokenPipe;
+    case ERROR_WRITE_PROTECT: return kWriteProtected;
+    default: return kGeneralFailure;
+  }
+}
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// The size of a cluster of the current drive, the block DOS counts in.
+std::uint64_t ClusterBytes() {
+  DWORD sectors = 0;
+  DWORD bytes = 0;
+  DWORD free_clusters = 0;
+  DWORD clusters = 0;
+  if (!GetDiskFreeSpaceW(nullptr, &sectors, &bytes, &free_clusters, &clusters)) return kSectorBytes;
+  return std::max<std::uint64_t>(std::uint64_t{sectors} * bytes, kSectorBytes);
+}
+
+class WinHost16Platform final : public WinHostPlatform {
+ public:
+  WinHost16Platform() : WinHostPlatform(true) { SetConsoleCtrlHandler(EndOnBreak, TRUE); }
+
+  // Each component as a search of its parent names it. Where a parent
+  // cannot be searched the names below it cannot be told, and the run takes
+  // the root of the drive, as DOS does when it cannot tell its directory.
+  bool CurrentDirectory(std::string* path) override {
+    std::wstring host;
+    if (!WorkingDirectory(&host)) return false;
+    const SplitPath split = SplitWorkingDirectory(host);
+    const std::string root = ShownHostName(split.root) + '\\';
+    std::string shown = root;
+    std::wstring host_dir = ExtendedLength(split.root + L'\\');
+    for (const std::wstring& component : split.components) {
+      const WinEntry* entry = nullptr;
+      std::vector<WinEntry> entries;
+      if (ListDirectory(host_dir, entries)) entry = EntryNamed(entries, component);
+      if (entry == nullptr) {
+        shown = root;
+        host_dir = ExtendedLength(split.root + L'\\');
+        break;
+      }
+      if (shown.back() != '\\') shown += '\\';
+      shown += entry->shown;
+      host_dir += entry->host_name + L'\\';
+    }
+    *path = shown;
+    RememberCurrentDirectory(shown, host_dir);
+    return true;
+  }
+
+  // DOS reports at most 65,535 clusters of at most 64 sectors.
+  bool DiskFree(int drive, dfree* out) override {
+    ULARGE_INTEGER available{};
+    ULARGE_INTEGER total{};
+    if (drive != 0 || !GetDiskFreeSpaceExW(nullptr, &available, &total, nullptr)) return false;
+    const std::uint64_t block = ClusterBytes();
+    const std::uint64_t capacity = total.QuadPart;
+    std::uint32_t sectors = 1;
+    while (sectors < kMaxSectorsPerCluster &&
+           (sectors * kSectorBytes < block || capacity / (sectors * kSectorBytes) > kMaxClusters)) {
+      sectors *= 2;
+    }
+    const std::uint64_t cluster = sectors * kSectorBytes;
+    out->df_bsec = static_cast<std::uint32_t>(kSectorBytes);
+    out->df_sclus = sectors;
+    out->df_total = std::min(capacity / cluster, kMaxClusters);
+    out->df_avail = std::min(available.QuadPart / cluster, kMaxClusters);
+    return true;
+  }
+
+  // A full medium behind a file or pipe shows as a short count, which the
+  // report file turns into its disk-full error.
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    WinOutput& output = Output(handle);
+    const WriteOutcome outcome = output.Write(data, size);
+    if (outcome.error == 0) return outcome;
+    if (IsMediumFull(outcome.error) && output.Kind() == HandleKind::kFileOrPipe) return {outcome.written, 0};
+    return {outcome.written, DosErrorOf(outcome.error)};
+  }
+
+  std::string ErrorText(int error) override { return "DOS error " + std::to_string(error); }
+
+ protected:
+  // The host's 8.3 name where it has one, else the name DOS would make.
+  // Both come from one assigner in directory order, so that a made name
+  // never takes one the host gave an earlier entry.
+  void NameEntries(std::vector<WinEntry>& entries) override {
+    ShortNameAssigner names;
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+      WinEntry& entry = entries[index];
+      if (entry.host_name == L"." || entry.host_name == L"..") {
+        entry.shown = ShownHostName(entry.host_name);
+      } else if (!entry.host_short.empty()) {
+        entry.shown = ShownHostName(entry.host_short);
+        names.Assign(entry.shown);
+      } else {
+        // An entry no 8.3 name is left for (it takes millions of colliding
+        // names) is one DOS could not show.
+        const std::optional<std::string> made = names.Assign(ShownHostName(entry.host_name));
+        if (!made) continue;
+        entry.shown = *made;
+      }
+      if (kept != index) entries[kept] = std::move(entry);
+      ++kept;
+    }
+    entries.resize(kept);
+  }
+
+ private:
+  // The entry the working directory names: its own name, else the same
+  // name in another case (the host keeps the case it was given).
+  static const WinEntry* EntryNamed(const std::vector<WinEntry>& entries, const std::wstring& component) {
+    for (const WinEntry& entry : entries) {
+      if (entry.host_name == component) return &entry;
+    }
+    for (const WinEntry& entry : entries) {
+      if (SameIgnoringCase(entry.host_name, component)) return &entry;
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> NewHost16Platform() { return std::make_unique<WinHost16Platform>(); }
+
+}  // namespace dirgauge

@@ -1,0 +1,302 @@
+// Both Windows programs under Wine where the run cannot end in a complete
+// report, or where the report goes somewhere special: the DOS edition's
+// limits and run-time errors, a capacity of 0, full, closed and broken
+// outputs, Ctrl-C, and the console.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dirgauge16/runtime_error.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/leaving_reader.h"
+#include "tests/support/reference_report.h"
+#include "tests/support/run_program.h"
+#include "tests/windows/host_listing.h"
+#include "tests/windows/wine.h"
+#include "tests/windows/windows_reference.h"
+
+namespace dirgauge::testing {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t CountLines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+void Flat(const FixtureTree& tree, const std::string& relative, int children) {
+  for (int child = 0; child < children; ++child) tree.Dir(relative + "/d" + std::to_string(child));
+}
+
+// A report of about 15 KB in either edition: longer than a page of pipe and
+// many blocks of either edition's buffer.
+void BuildWideTree(const FixtureTree& tree) {
+  for (int i = 0; i < 300; ++i) {
+    tree.Dir("dir" + std::to_string(i));
+    tree.File("dir" + std::to_string(i) + "/f", i);
+  }
+}
+
+// Into a file only the full 128-byte blocks the header filled are written
+// before the message; the rest of the header is lost with the buffer.
+TEST(WindowsOutputTest, TheDosEditionStopsAtItsLimitsAfterTheFullBlocksOfTheHeader) {
+  // Wine takes the working directory /proc as the root of a drive of its
+  // own once a letter stands for it; the kernel's file system has 0 bytes.
+  const WineDrive drive_p('P', "/proc");
+  struct Case {
+    const char* what;
+    std::function<void(const FixtureTree&)> build;  // below "tree"
+    std::string cwd;                                // empty: the tree
+    int status;
+    CodePlace place;
+    std::size_t directories;  // reported by a complete run
+  };
+  const Case cases[] = {
+      {"25 levels", [](const FixtureTree& t) { t.Chain("tree", 25, "d"); }, "", 0, {}, 26},
+      {"26 levels", [](const FixtureTree& t) { t.Chain("tree", 26, "d"); }, "", 202, place::kScanStackCheck, 0},
+      {"2,214 directories", [](const FixtureTree& t) { Flat(t, "tree", 2213); }, "", 0, {}, 2214},
+      {"2,215 directories", [](const FixtureTree& t) { Flat(t, "tree", 2214); }, "", 203, place::kNewNode, 0},
+      {"a current drive of 0 bytes", [](const FixtureTree&) {}, "/proc", 200, place::kCapacityShare, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureTree tree;
+    tree.Dir("tree");
+    c.build(tree);
+    const std::string base = OnDriveZ(tree.Path("tree"));
+    const std::string out = tree.Path("report.txt");
+    const ProgramRun run =
+        RunUnderWine(Dirgauge16Exe(), {base}, {.cwd = c.cwd.empty() ? tree.Path("tree") : c.cwd, .stdout_path = out});
+    EXPECT_EQ(run.status, c.status);
+    const std::string written = ReadFile(out);
+    if (c.status == 0) {
+      EXPECT_EQ(CountLines(written), 8 + c.directories + 1);
+      continue;
+    }
+    const std::string header = ReferenceHeader16(base);
+    EXPECT_EQ(written, header.substr(0, header.size() / 128 * 128) + RunErrorMessage(c.status, c.place));
+  }
+}
+
+// With a capacity of 0 the 32-bit edition shows every share of the drive as
+// 0.00.
+TEST(WindowsOutputTest, ACurrentDriveOfNoBytesGivesSharesOfZero) {
+  FixtureTree tree;
+  tree.Dir("sub");
+  tree.File("sub/f", 5'000'000'000);  // a share of any real drive that shows
+  const WineDrive drive_o('O', "/proc");
+  const std::string base = OnDriveZ(tree.Root());
+  const ProgramRun run = RunUnderWine(DirgaugeExe(), {base}, {.cwd = "/proc"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const HostListing listing = ListHostTree(base, tree.Root());
+  EXPECT_EQ(run.out, ReferenceHeader32(base) + ReferenceLinesWin32(listing, base, 0) + ReferenceRule32());
+}
+
+// A file that can take no more, made with a file-size limit (its signal
+// ignored, so that the write fails instead): whatever fitted is written.
+// A block the file takes in part is a short count, disk full (101); a block
+// it takes nothing of fails as Wine reports the host's EFBIG, a general
+// failure (162). Windows itself has no file-size limit; a full disk there
+// is ERROR_DISK_FULL, which the edition also takes as 101.
+TEST(WindowsOutputTest, AFullFileStopsTheDosEditionAfterWhatFitted) {
+  FixtureTree tree;
+  BuildWideTree(tree);
+  const std::string base = OnDriveZ(tree.Root());
+  const ProgramRun complete = RunUnderWine(Dirgauge16Exe(), {base}, {.cwd = tree.Root()});
+  ASSERT_EQ(complete.status, 0);
+  const FixtureTree outside;  // the report must not count itself
+  const std::string out = outside.Path("report.txt");
+  struct Case {
+    long limit;
+    int status;
+  };
+  for (const Case& c : {Case{300, 101}, Case{256, 162}}) {
+    SCOPED_TRACE(c.limit);
+    // The Wine server must be running already: one started under the limit
+    // would fail on its own files.
+    RunUnderWine(ListerExe(), {base}, {.cwd = tree.Root()});
+    signal(SIGXFSZ, SIG_IGN);
+    const ProgramRun run =
+        RunUnderWine(Dirgauge16Exe(), {base}, {.cwd = tree.Root(), .stdout_path = out, .file_size_limit = c.limit});
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(ReadFile(out), complete.out.substr(0, static_cast<std::size_t>(c.limit)));
+  }
+}
+
+// The null device takes everything, a full device and a closed handle take
+// nothing: dirgauge16 ends with the DOS error, dirgauge with the host's
+// message (Wine's wording; Windows words it its own way).
+TEST(WindowsOutputTest, DevicesAndAClosedHandle) {
+  FixtureTree tree;
+  BuildWideTree(tree);
+  const std::string base = OnDriveZ(tree.Root());
+  struct Case {
+    const char* what;
+    RunOptions options;
+    int dos_status;
+    std::string message;  // dirgauge's, on standard error; empty: status 0
+  };
+  const std::vector<Case> cases = {
+      {"the null device", {.cwd = tree.Root(), .stdout_path = "/dev/null", .stdout_flags = O_WRONLY}, 0, ""},
+      {"a full device", {.cwd = tree.Root(), .stdout_path = "/dev/full", .stdout_flags = O_WRONLY}, 162, "Disk full."},
+      {"no standard output", {.cwd = tree.Root(), .close_stdout = true}, 6, "Invalid handle."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunUnderWine(Dirgauge16Exe(), {base}, c.options).status, c.dos_status);
+    const ProgramRun run = RunUnderWine(DirgaugeExe(), {base}, c.options);
+    EXPECT_EQ(run.status, c.message.empty() ? 0 : 1);
+    EXPECT_EQ(run.err, c.message.empty() ? "" : "\r\nCannot write the report: " + c.message + "\r\n");
+  }
+}
+
+// dirgauge ends quietly with status 1, as a broken pipe ends a filter;
+// dirgauge16 takes it as DOS error 109, whose message cannot reach the
+// closed pipe either.
+TEST(WindowsOutputTest, APipeWhoseReaderLeavesEarly) {
+  FixtureTree tree;
+  BuildWideTree(tree);
+  const std::string base = OnDriveZ(tree.Root());
+  struct Case {
+    std::string exe;
+    int status;
+  };
+  for (const Case& c : {Case{DirgaugeExe(), 1}, Case{Dirgauge16Exe(), 109}}) {
+    SCOPED_TRACE(c.exe);
+    const ProgramRun complete = RunUnderWine(c.exe, {base}, {.cwd = tree.Root()});
+    ASSERT_EQ(complete.status, 0);
+    for (const std::size_t take : {std::size_t{0}, std::size_t{1000}}) {
+      SCOPED_TRACE("the reader takes " + std::to_string(take) + " bytes");
+      const WineCommand command = UnderWine(c.exe, {base});
+      const LeavingReaderRun left = RunIntoLeavingReader(command.program, command.args, tree.Root(), take);
+      ASSERT_GT(complete.out.size(), take + left.pipe_capacity + 512);
+      EXPECT_EQ(left.run.status, c.status);
+      EXPECT_EQ(left.run.err, "");
+      EXPECT_EQ(left.taken, complete.out.substr(0, take));
+    }
+  }
+}
+
+// True once a thread of `child` sits in a write of one 128-byte block. Wine
+// writes from whichever thread and descriptor it likes, so any will do.
+bool IsBlockedWritingABlock(pid_t child) {
+  const std::string tasks = "/proc/" + std::to_string(child) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return false;
+  bool blocked = false;
+  while (const dirent* task = readdir(dir)) {
+    std::ifstream in(tasks + "/" + task->d_name + "/syscall");
+    std::string number, handle, buffer, size;
+    in >> number >> handle >> buffer >> size;
+    blocked = blocked || (number == "1" && size == "0x80");  // write(2) on x86-64
+  }
+  closedir(dir);
+  return blocked;
+}
+
+// Ctrl-C ends the DOS edition at once with status 255, and nothing more is
+// written: the program is caught in its first block's write to a pipe the
+// test has filled, so that the moment is known. Wine hands the signal to
+// the program as the console's Ctrl-C event.
+TEST(WindowsOutputTest, CtrlCEndsTheDosEditionWithStatus255AndWritesNothingMore) {
+  std::string own_call;
+  std::getline(std::ifstream("/proc/self/syscall"), own_call);
+  if (own_call.empty()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  FixtureTree tree;
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+  std::size_t filled = 0;
+  while (write(pipe_ends[1], "x", 1) == 1) ++filled;
+  fcntl(pipe_ends[1], F_SETFL, 0);
+
+  const WineCommand command = UnderWine(Dirgauge16Exe(), {OnDriveZ(tree.Root())});
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_ends[1], 1);
+    ExecProgram(command.program, command.args);
+  }
+  close(pipe_ends[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!IsBlockedWritingABlock(child) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(IsBlockedWritingABlock(child));
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+
+  std::string in_pipe;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) in_pipe.append(buffer, static_cast<std::size_t>(got));
+  close(pipe_ends[0]);
+  EXPECT_EQ(in_pipe, std::string(filled, 'x'));
+}
+
+// Runs a program with standard output on a pseudo-terminal in raw mode and
+// reads all it shows. Wine's console draws on it with escape sequences of
+// its own (cursor moves for blanks, line wrapping), so what can be compared
+// is the text without them and without white space.
+std::string ShownOnTerminal(const WineCommand& command, const std::string& cwd) {
+  struct termios raw {};
+  cfmakeraw(&raw);
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(slave, 1);
+    close(slave);
+    close(master);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    ExecProgram(command.program, command.args);
+  }
+  close(slave);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+  close(master);
+  waitpid(child, nullptr, 0);
+  shown = std::regex_replace(shown, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\x1b\\][^\x07]*\x07"), "");
+  std::erase_if(shown, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+  return shown;
+}
+
+// On the console the names show as the host has them: written as wide
+// characters, "héllo" reaches the terminal as the UTF-8 it is; written as
+// bytes it would come out in the console's code page.
+TEST(WindowsOutputTest, OnTheConsoleNamesShowAsTheHostHasThem) {
+  FixtureTree tree;
+  tree.Dir("h\xc3\xa9llo");
+  tree.File("h\xc3\xa9llo/f", 3);
+  const std::string base = OnDriveZ(tree.Root());
+  for (const std::string& exe : {DirgaugeExe(), Dirgauge16Exe()}) {
+    SCOPED_TRACE(exe);
+    std::string piped = RunUnderWine(exe, {base}, {.cwd = tree.Root()}).out;
+    std::erase_if(piped, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+    EXPECT_EQ(ShownOnTerminal(UnderWine(exe, {base}), tree.Root()), piped);
+  }
+}
+
+}  // namespace
+}  // namespace dirgauge::testing
