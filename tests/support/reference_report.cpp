@@ -42,9 +42,9 @@ std::string ReferenceHeader16(const std::string& typed_base) {
 
 std::string ReferenceRule16() { return std::string(57, '-') + "\r\n"; }
 
-std::int64_t CapacityOf(const std::string& path) {
+std::int64_t CapacityOf(const std::string& working_directory) {
   struct statvfs info {};
-  if (statvfs(path.c_str(), &info) != 0) return 0;
+  if (statvfs(working_directory.c_str(), &info) != 0) return 0;
   return static_cast<std::int64_t>(info.f_blocks * info.f_frsize);
 }
 

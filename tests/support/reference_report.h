@@ -27,7 +27,10 @@ std::string ReferenceChainEnd32(const std::string& root, int depth, const std::s
 std::string ReferenceHeader16(const std::string& typed_base);
 std::string ReferenceRule16();
 
-// Capacity of the file system holding `path`, as the program takes it.
-std::int64_t CapacityOf(const std::string& path);
+// The capacity a program started in `working_directory` takes its shares
+// of: the size of the file system holding that directory (not the base's),
+// 0 when the host cannot tell. A run that names no working directory starts
+// in the test's own, ".".
+std::int64_t CapacityOf(const std::string& working_directory);
 
 }  // namespace dirgauge::testing
