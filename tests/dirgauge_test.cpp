@@ -150,6 +150,27 @@ TEST(DirgaugeTest, ReadsTypedBaseDirectoriesAsTheTargetSystemsDo) {
   }
 }
 
+// A working directory that was removed has no path to report: without an
+// argument the run stops before it writes anything; with one it needs none.
+TEST(DirgaugeTest, AWorkingDirectoryThatIsGoneStopsARunWithoutArgument) {
+  FixtureTree tree;
+  tree.Dir("gone");
+  tree.Dir("base");
+  // A program that scanned some other place instead would take its time.
+  const RunOptions in_gone{.cwd = tree.Path("gone"), .remove_cwd = true, .time_limit = 20};
+  const ProgramRun stopped = RunProgram(Dirgauge(), {}, in_gone);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.err, "\r\nCannot determine the current directory\r\n");
+  EXPECT_EQ(stopped.out, "");
+
+  tree.Dir("gone");
+  const ProgramRun typed = RunProgram(Dirgauge(), {tree.Path("base")}, in_gone);
+  EXPECT_EQ(typed.status, 0) << typed.err;
+  EXPECT_EQ(typed.err, "");
+  EXPECT_NE(typed.out.find("         0  0.00%  0.00%   " + tree.Path("base") + " \r\n"), std::string::npos)
+      << typed.out;
+}
+
 TEST(DirgaugeTest, AFailedWriteEndsWithStatusOneAndTheReason) {
   FixtureTree tree;
   const ProgramRun run = RunProgram(Dirgauge(), {tree.Root()}, {.stdout_path = "/dev/full", .stdout_flags = O_WRONLY});
