@@ -35,8 +35,8 @@ std::string ReferenceRule16();
 std::string ReferenceLines16(const std::string& shown_base, const std::string& host_dir, std::int64_t capacity);
 
 // The capacity the DOS edition takes its shares of when started in
-// `working_directory`: that file system's size as MS-DOS reports a large
-// drive (clusters of the fewest 512-byte sectors, a power of two of at least
+// `working_directory`: that file system's size in DOS drive geometry
+// (clusters of the fewest 512-byte sectors, a power of two of at least
 // one host block and at most 64, that keep the drive within 65,535 clusters,
 // and at most that many clusters); -1 when the host cannot tell.
 std::int64_t DosCapacityOf(const std::string& working_directory);
