@@ -3,7 +3,6 @@
 // them go, and the reference and descriptor counts behind all of it.
 #include "platform/read_ahead.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,21 +14,12 @@
 #include <new>
 
 #include "platform/dir_reader.h"
+#include "platform/host_facts.h"
 #include "platform/read_ahead_limits.h"
 
 namespace dirgauge {
 
 namespace {
-
-// Descriptors the process holds already (inherited ones among them).
-std::size_t DescriptorsInUse() {
-  std::size_t count = 0;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (readdir(fds) != nullptr) ++count;
-    closedir(fds);
-  }
-  return count > 3 ? count - 3 : 0;  // ".", ".." and the one reading them
-}
 
 std::size_t DescriptorLimit() {
   struct rlimit limit {};
@@ -62,7 +52,7 @@ ReadAhead::ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts)
     : reader_(std::move(reader)), will_enter_(std::move(will_enter)), has_mounts_(std::move(has_mounts)) {
   // Half of the process's free descriptors (at most 1024) for the workers,
   // the rest for the scan and everything else.
-  const std::size_t in_use = DescriptorsInUse();
+  const std::size_t in_use = OpenDescriptors();
   const std::size_t limit = DescriptorLimit() > in_use ? DescriptorLimit() - in_use : 0;
   worker_descriptors_ = limit / 2 > 16 ? std::min<std::size_t>(limit / 2 - 16, 1024) : 0;
   wanted_workers_ = worker_descriptors_ > 0 ? WorkerCount() : 0;
