@@ -426,15 +426,14 @@ thread_local StackBounds stack_bounds;
 // and the size the stack was given, less what lies above this frame
 // already: thread start-up and thread-local storage on a stack of our own,
 // the program's start on the main thread's.
-constexpr std::size_t kUsedAboveOwnStack = 64 * 1024;
-constexpr std::size_t kUsedAboveMainStack = 256 * 1024;
+constexpr std::size_t kUsedAboveOwnStack = std::size_t{64} * 1024;
+constexpr std::size_t kUsedAboveMainStack = std::size_t{256} * 1024;
 
 void ReckonStackBounds(std::size_t size, std::size_t used_above) {
   stack_bounds.known = true;
   stack_bounds.low = StackLowEnd();
   if (stack_bounds.low != nullptr || size <= used_above) return;
-  char here = 0;
-  stack_bounds.low = &here - (size - used_above);
+  stack_bounds.low = static_cast<char*>(__builtin_frame_address(0)) - (size - used_above);
 }
 
 void LearnMainStackBounds() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,12 @@ TEST_F(StarvedHostTest, FewDescriptorsStillGiveTheWholeReport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // The sanitizers' runtime checks memory through a pipe of its own, and
+    // takes a lack of descriptors for bad memory.
+    if (kSanitized && c.limit - 3 - c.inherited < 3) {
+      std::cout << "skipped under the sanitizers: " << c.what << "\n";
+      continue;
+    }
     ExpectTheWholeReport(
         {.open_files_limit = c.limit, .time_limit = kPatience, .inherited_descriptors = c.inherited});
   }
@@ -155,7 +162,12 @@ TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
   {
     // Root's own limit is not enforced: the run drops to another user.
     SCOPED_TRACE("prlimit --nproc=1");
-    ExpectTheWholeReport({.drop_privileges = geteuid() == 0, .time_limit = kPatience, .process_limit = 1});
+    // The leak check at exit runs in a thread of its own.
+    const std::vector<std::string> no_leak_check = {"ASAN_OPTIONS=detect_leaks=0"};
+    ExpectTheWholeReport({.drop_privileges = geteuid() == 0,
+                          .time_limit = kPatience,
+                          .process_limit = 1,
+                          .environment = kSanitized ? no_leak_check : std::vector<std::string>{}});
   }
 }
 
