@@ -144,6 +144,10 @@ void ReadAhead::ReadForScan(Directory* dir, Scratch& scratch) {
     Abandon(dir, fd, scratch.pool);
     GiveBack(dir, scratch.pool);
     return;
+  } catch (const OutOfDescriptors&) {
+    Abandon(dir, fd, scratch.pool);
+    GiveBack(dir, scratch.pool);
+    return;
   }
   if (fd >= 0 && dir->children.empty()) {
     close(fd);
