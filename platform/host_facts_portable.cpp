@@ -1,7 +1,9 @@
-// Facts about the process with POSIX calls alone: the CPUs online, and the
-// descriptors found open by asking for each one's flags. The stack's low
-// end is left to the caller, which knows the stack it asked for.
+// Facts about the process with POSIX calls alone: the CPUs online (or those
+// of the affinity mask, where the host has one), and the descriptors found
+// open by asking for each one's flags. The stack's low end is left to the
+// caller, which knows the stack it asked for.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +14,11 @@
 namespace dirgauge {
 
 unsigned UsableCpus() {
+#ifdef CPU_COUNT
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return static_cast<unsigned>(CPU_COUNT(&cpus));
+#endif
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 0;
 }
