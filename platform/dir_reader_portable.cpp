@@ -12,6 +12,7 @@
 #endif
 
 #include <cerrno>
+#include <new>
 
 #include "platform/dir_entries.h"
 
@@ -40,7 +41,10 @@ bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ances
   if (copy < 0) return false;
   DIR* stream = fdopendir(copy);
   if (stream == nullptr) {
+    const int error = errno;
     close(copy);
+    // A stream the host has no memory for is no unreadable directory.
+    if (error == ENOMEM) throw std::bad_alloc();
     return false;
   }
   rewinddir(stream);

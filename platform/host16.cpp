@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/dir_reader.h"
+#include "platform/dos_host.h"
 #include "platform/host.h"
 #include "platform/host_names.h"
 #include "platform/host_platform.h"
@@ -22,20 +23,7 @@ namespace dirgauge {
 
 namespace {
 
-constexpr std::uint32_t kSectorBytes = 512;
-constexpr std::uint64_t kMaxClusters = 65535;
-constexpr std::uint32_t kMaxSectorsPerCluster = 64;
-constexpr int kBreakStatus = 255;
-
-
-// DOS error codes a write can end with.
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kBrokenPipe = 109;
-constexpr int kWriteProtected = 150;
-constexpr int kGeneralFailure = 162;
-
-extern "C" void EndOnBreak(int) { _exit(kBreakStatus); }
+extern "C" void EndOnBreak(int) { _exit(dos::kBreakStatus); }
 
 void PrepareProcess() {
   HostPlatform::IgnoreSignal(SIGPIPE);
@@ -50,12 +38,12 @@ bool IsMediumFull(int host_error) { return host_error == ENOSPC || host_error ==
 
 int DosErrorOf(int host_error) {
   switch (host_error) {
-    case EBADF: return kInvalidHandle;
+    case EBADF: return dos::kInvalidHandle;
     case EACCES:
-    case EPERM: return kAccessDenied;
-    case EPIPE: return kBrokenPipe;
-    case EROFS: return kWriteProtected;
-    default: return kGeneralFailure;
+    case EPERM: return dos::kAccessDenied;
+    case EPIPE: return dos::kBrokenPipe;
+    case EROFS: return dos::kWriteProtected;
+    default: return dos::kGeneralFailure;
   }
 }
 
@@ -87,23 +75,11 @@ class Host16Platform final : public HostPlatform {
     return true;
   }
 
-  // The DOS edition's drive geometry: at most 65,535 clusters of at most 64
-  // sectors.
   bool DiskFree(int drive, dfree* out) override {
     struct statvfs info {};
     if (drive != 0 || statvfs(".", &info) != 0) return false;
     const std::uint64_t block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-    const std::uint64_t capacity = info.f_blocks * block;
-    std::uint32_t sectors = 1;
-    while (sectors < kMaxSectorsPerCluster &&
-           (std::uint64_t{sectors} * kSectorBytes < block || capacity / (std::uint64_t{sectors} * kSectorBytes) > kMaxClusters)) {
-      sectors *= 2;
-    }
-    const std::uint64_t cluster = std::uint64_t{sectors} * kSectorBytes;
-    out->df_bsec = kSectorBytes;
-    out->df_sclus = sectors;
-    out->df_total = std::min(capacity / cluster, kMaxClusters);
-    out->df_avail = std::min(info.f_bavail * block / cluster, kMaxClusters);
+    *out = dos::DiskGeometry(info.f_blocks * block, info.f_bavail * block, block);
     return true;
   }
 

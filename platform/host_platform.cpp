@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "platform/dir_reader.h"
+#include "platform/host_facts.h"
 
 namespace dirgauge {
 
@@ -420,23 +422,35 @@ struct StackBounds {
 
 thread_local StackBounds stack_bounds;
 
-void LearnStackBounds() {
+// Where the host cannot say where a stack ends, it is reckoned from here
+// and the size the stack was given, less what lies above this frame
+// already: thread start-up and thread-local storage on a stack of our own,
+// the program's start on the main thread's.
+constexpr std::size_t kUsedAboveOwnStack = std::size_t{64} * 1024;
+constexpr std::size_t kUsedAboveMainStack = std::size_t{256} * 1024;
+
+void ReckonStackBounds(std::size_t size, std::size_t used_above) {
   stack_bounds.known = true;
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
-  void* address = nullptr;
-  std::size_t size = 0;
-  if (pthread_attr_getstack(&attr, &address, &size) == 0) stack_bounds.low = static_cast<char*>(address);
-  pthread_attr_destroy(&attr);
+  stack_bounds.low = StackLowEnd();
+  if (stack_bounds.low != nullptr || size <= used_above) return;
+  stack_bounds.low = static_cast<char*>(__builtin_frame_address(0)) - (size - used_above);
+}
+
+void LearnMainStackBounds() {
+  struct rlimit limit {};
+  const bool finite = getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  ReckonStackBounds(finite ? static_cast<std::size_t>(limit.rlim_cur) : 0, kUsedAboveMainStack);
 }
 
 struct StackJob {
   const std::function<int()>* body;
+  std::size_t stack_bytes;
   int result;
 };
 
 void* RunStackJob(void* argument) {
   auto* job = static_cast<StackJob*>(argument);
+  ReckonStackBounds(job->stack_bytes, kUsedAboveOwnStack);
   job->result = (*job->body)();
   return nullptr;
 }
@@ -444,7 +458,7 @@ void* RunStackJob(void* argument) {
 }  // namespace
 
 std::size_t HostPlatform::StackLeft() {
-  if (!stack_bounds.known) LearnStackBounds();
+  if (!stack_bounds.known) LearnMainStackBounds();
   if (stack_bounds.low == nullptr) return SIZE_MAX;
   char here = 0;
   char* position = &here;
@@ -452,7 +466,7 @@ std::size_t HostPlatform::StackLeft() {
 }
 
 int HostPlatform::RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) {
-  StackJob job{&body, 0};
+  StackJob job{&body, stack_bytes, 0};
   pthread_attr_t attr;
   pthread_t thread;
   bool started = false;

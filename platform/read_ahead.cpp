@@ -3,7 +3,6 @@
 // them go, and the reference and descriptor counts behind all of it.
 #include "platform/read_ahead.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,21 +14,12 @@
 #include <new>
 
 #include "platform/dir_reader.h"
+#include "platform/host_facts.h"
 #include "platform/read_ahead_limits.h"
 
 namespace dirgauge {
 
 namespace {
-
-// Descriptors the process holds already (inherited ones among them).
-std::size_t DescriptorsInUse() {
-  std::size_t count = 0;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (readdir(fds) != nullptr) ++count;
-    closedir(fds);
-  }
-  return count > 3 ? count - 3 : 0;  // ".", ".." and the one reading them
-}
 
 std::size_t DescriptorLimit() {
   struct rlimit limit {};
@@ -62,7 +52,7 @@ ReadAhead::ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts)
     : reader_(std::move(reader)), will_enter_(std::move(will_enter)), has_mounts_(std::move(has_mounts)) {
   // Half of the process's free descriptors (at most 1024) for the workers,
   // the rest for the scan and everything else.
-  const std::size_t in_use = DescriptorsInUse();
+  const std::size_t in_use = OpenDescriptors();
   const std::size_t limit = DescriptorLimit() > in_use ? DescriptorLimit() - in_use : 0;
   worker_descriptors_ = limit / 2 > 16 ? std::min<std::size_t>(limit / 2 - 16, 1024) : 0;
   wanted_workers_ = worker_descriptors_ > 0 ? WorkerCount() : 0;
@@ -180,13 +170,30 @@ void ReadAhead::Promote(Directory* dir) {
 
 // The scan reads `dir` itself: nobody started it, or a worker gave it back.
 void ReadAhead::ReadHere(Directory* dir) {
-  const int fd = OpenForScan(dir);
-  if (fd >= 0) AddDescriptor(dir, fd);
-  if (fd >= 0 && starved_.load()) dir->identity_known = Identify(fd, &dir->dev, &dir->ino);
-  const Identities ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
-  dir->readable = fd >= 0 && ReadOpen(fd, dir, ancestors, scan_scratch_);
+  int fd = OpenForScan(dir);
+  bool readable = false;
+  try {
+    readable = ReadOpened(dir, fd);
+  } catch (const OutOfDescriptors&) {
+    // The reader found no descriptor to read with: once read-ahead has let
+    // go of all it holds, the scan tries once more on its own.
+    if (starved_.load()) throw;
+    Starve();
+    CloseDescriptor(dir);
+    fd = OpenThroughWorkingDirectory(dir);
+    readable = ReadOpened(dir, fd);
+  }
+  dir->readable = readable;
   FindChildren(dir, scan_scratch_.children);
   PublishForScan(dir, fd);
+}
+
+bool ReadAhead::ReadOpened(Directory* dir, int fd) {
+  if (fd < 0) return false;
+  AddDescriptor(dir, fd);
+  if (starved_.load()) dir->identity_known = Identify(fd, &dir->dev, &dir->ino);
+  const Identities ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
+  return ReadOpen(fd, dir, ancestors, scan_scratch_);
 }
 
 // Opens `dir` through its parent's descriptor, or, once descriptors ran out,
@@ -202,12 +209,15 @@ int ReadAhead::OpenForScan(Directory* dir) {
     }
     Starve();
   }
-  int fd = -1;
-  if (MoveWorkingDirectoryTo(parent)) {
-    fd = OpenSubdirectory(AT_FDCWD, dir->host_name.c_str());
-    if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
-  }
+  const int fd = OpenThroughWorkingDirectory(dir);
   DropFdHold(parent);
+  return fd;
+}
+
+int ReadAhead::OpenThroughWorkingDirectory(Directory* dir) {
+  if (!MoveWorkingDirectoryTo(dir->parent)) return -1;
+  const int fd = OpenSubdirectory(AT_FDCWD, dir->host_name.c_str());
+  if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
   return fd;
 }
 
@@ -330,7 +340,12 @@ bool ReadAhead::TryHold(Directory* dir) {
 
 // Both sides. Opens nothing: `fd` is the open directory `dir`.
 bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, Scratch& scratch) {
-  if (!reader_.list(fd, *dir, ancestors, scratch.buffer, scratch.to_stat)) return false;
+  errno = 0;
+  if (!reader_.list(fd, *dir, ancestors, scratch.buffer, scratch.to_stat)) {
+    // A reader that needs a descriptor of its own may find none left.
+    if (IsOutOfDescriptors(errno)) throw OutOfDescriptors();
+    return false;
+  }
   StatShared(fd, dir->listing, scratch.to_stat);
   reader_.finish(fd, *dir, ancestors, scratch.to_stat);
   return true;

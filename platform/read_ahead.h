@@ -182,8 +182,10 @@ class ReadAhead {
 
   // Scan side (read_ahead.cpp).
   void ReadHere(Directory* dir);
+  bool ReadOpened(Directory* dir, int fd);
   void ReadBase(Directory* dir, int fd);
   int OpenForScan(Directory* dir);
+  int OpenThroughWorkingDirectory(Directory* dir);
   void PublishForScan(Directory* dir, int fd);
   Directory* AwaitRead(Directory* dir);
   Directory* Took(Directory* dir);

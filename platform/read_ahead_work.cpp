@@ -3,7 +3,6 @@
 // read, resting when there is nothing to do, and sharing out the statx calls
 // of large directories.
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,17 +11,15 @@
 #include <system_error>
 
 #include "platform/dir_reader.h"
+#include "platform/host_facts.h"
 #include "platform/read_ahead.h"
 #include "platform/read_ahead_limits.h"
 
 namespace dirgauge {
 
 unsigned WorkerCount() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
-  const int count = CPU_COUNT(&cpus);
-  return count <= 1 ? 0 : std::min(static_cast<unsigned>(count), kMaxWorkers);
+  const unsigned cpus = UsableCpus();
+  return cpus <= 1 ? 0 : std::min(cpus, kMaxWorkers);
 }
 
 struct ReadAhead::StatJob {
@@ -144,6 +141,10 @@ void ReadAhead::ReadForScan(Directory* dir, Scratch& scratch) {
     MakeChildren(dir, scratch.children, 1, scratch.pool);
     scratch.to_push.assign(dir->children.begin(), dir->children.end());
   } catch (const std::bad_alloc&) {
+    Abandon(dir, fd, scratch.pool);
+    GiveBack(dir, scratch.pool);
+    return;
+  } catch (const OutOfDescriptors&) {
     Abandon(dir, fd, scratch.pool);
     GiveBack(dir, scratch.pool);
     return;

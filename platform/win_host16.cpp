@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/dos_host.h"
 #include "platform/host.h"
 #include "platform/short_names.h"
 #include "platform/win_host_platform.h"
@@ -18,21 +19,9 @@ namespace dirgauge {
 
 namespace {
 
-constexpr std::uint64_t kSectorBytes = 512;
-constexpr std::uint64_t kMaxClusters = 65535;
-constexpr std::uint32_t kMaxSectorsPerCluster = 64;
-constexpr UINT kBreakStatus = 255;
-
-// DOS error codes a write can end with.
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kBrokenPipe = 109;
-constexpr int kWriteProtected = 150;
-constexpr int kGeneralFailure = 162;
-
 BOOL WINAPI EndOnBreak(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  TerminateProcess(GetCurrentProcess(), kBreakStatus);
+  TerminateProcess(GetCurrentProcess(), dos::kBreakStatus);
   return TRUE;
 }
 
@@ -40,13 +29,13 @@ bool IsMediumFull(int host_error) { return host_error == ERROR_DISK_FULL || host
 
 int DosErrorOf(int host_error) {
   switch (host_error) {
-    case ERROR_INVALID_HANDLE: return kInvalidHandle;
-    case ERROR_ACCESS_DENIED: return kAccessDenied;
+    case ERROR_INVALID_HANDLE: return dos::kInvalidHandle;
+    case ERROR_ACCESS_DENIED: return dos::kAccessDenied;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED: return kBrokenPipe;
-    case ERROR_WRITE_PROTECT: return kWriteProtected;
-    default: return kGeneralFailure;
+    case ERROR_PIPE_NOT_CONNECTED: return dos::kBrokenPipe;
+    case ERROR_WRITE_PROTECT: return dos::kWriteProtected;
+    default: return dos::kGeneralFailure;
   }
 }
 
@@ -62,8 +51,8 @@ std::uint64_t ClusterBytes() {
   DWORD bytes = 0;
   DWORD free_clusters = 0;
   DWORD clusters = 0;
-  if (!GetDiskFreeSpaceW(nullptr, &sectors, &bytes, &free_clusters, &clusters)) return kSectorBytes;
-  return std::max<std::uint64_t>(std::uint64_t{sectors} * bytes, kSectorBytes);
+  if (!GetDiskFreeSpaceW(nullptr, &sectors, &bytes, &free_clusters, &clusters)) return dos::kSectorBytes;
+  return std::max<std::uint64_t>(std::uint64_t{sectors} * bytes, dos::kSectorBytes);
 }
 
 class WinHost16Platform final : public WinHostPlatform {
@@ -99,24 +88,11 @@ class WinHost16Platform final : public WinHostPlatform {
     return true;
   }
 
-  // The DOS edition's drive geometry: at most 65,535 clusters of at most 64
-  // sectors.
   bool DiskFree(int drive, dfree* out) override {
     ULARGE_INTEGER available{};
     ULARGE_INTEGER total{};
     if (drive != 0 || !GetDiskFreeSpaceExW(nullptr, &available, &total, nullptr)) return false;
-    const std::uint64_t block = ClusterBytes();
-    const std::uint64_t capacity = total.QuadPart;
-    std::uint32_t sectors = 1;
-    while (sectors < kMaxSectorsPerCluster &&
-           (sectors * kSectorBytes < block || capacity / (sectors * kSectorBytes) > kMaxClusters)) {
-      sectors *= 2;
-    }
-    const std::uint64_t cluster = sectors * kSectorBytes;
-    out->df_bsec = static_cast<std::uint32_t>(kSectorBytes);
-    out->df_sclus = sectors;
-    out->df_total = std::min(capacity / cluster, kMaxClusters);
-    out->df_avail = std::min(available.QuadPart / cluster, kMaxClusters);
+    *out = dos::DiskGeometry(total.QuadPart, available.QuadPart, ClusterBytes());
     return true;
   }
 

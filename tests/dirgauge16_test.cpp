@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dirgauge16/runtime_error.h"
+#include "tests/support/break_in_write.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/reference_report.h"
 #include "tests/support/run_program.h"
@@ -247,56 +248,18 @@ TEST(Dirgauge16Test, OnATerminalEveryStatementShowsAtOnce) {
   EXPECT_EQ(stopped.out, ReferenceHeader16(tree) + RunErrorMessage(200, place::kCapacityShare));
 }
 
-// True once `child` sits in a write of one 128-byte block to handle 1.
-bool IsBlockedWritingABlock(pid_t child) {
-  std::ifstream in("/proc/" + std::to_string(child) + "/syscall");
-  std::string number, handle, buffer, size;
-  in >> number >> handle >> buffer >> size;
-  return number == std::to_string(SYS_write) && handle == "0x1" && size == "0x80";
-}
-
 // Ctrl-C ends the run at once with status 255, and nothing more is written:
 // the program is caught in its first block's write to a pipe the test has
 // filled, so that the moment is known.
 TEST(Dirgauge16Test, CtrlCEndsTheRunWithStatus255AndWritesNothingMore) {
-  std::string own_call;
-  std::getline(std::ifstream("/proc/self/syscall"), own_call);
-  if (own_call.empty()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
   Scratch scratch;
   scratch.Dir("tree");
-  int pipe_ends[2];
-  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
-  fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
-  fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
-  std::size_t filled = 0;
-  while (write(pipe_ends[1], "x", 1) == 1) ++filled;
-  ASSERT_EQ(errno, EAGAIN);
-  fcntl(pipe_ends[1], F_SETFL, 0);  // the program must find its handle blocking
-
-  const std::string tree = scratch.Path("tree");
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_ends[1], 1);
-    execl(DIRGAUGE16_PATH, DIRGAUGE16_PATH, tree.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!IsBlockedWritingABlock(child) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(IsBlockedWritingABlock(child));
-  kill(child, SIGINT);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-
-  std::string in_pipe;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) in_pipe.append(buffer, static_cast<std::size_t>(got));
-  close(pipe_ends[0]);
-  EXPECT_EQ(in_pipe, std::string(filled, 'x'));
+  const BreakInWrite run = BreakWhileWritingABlock(DIRGAUGE16_PATH, {scratch.Path("tree")}, 30);
+  EXPECT_TRUE(run.caught);
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.in_pipe, std::string(run.filled, 'x'));
 }
 
 }  // namespace

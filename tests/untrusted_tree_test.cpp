@@ -369,7 +369,12 @@ TEST(UntrustedTreeTest, ADirectoryMovedUnderTheScanIsNotEnteredAgain) {
       FixtureTree tree;
       const MovingTree moving = BuildMovingTree(tree, kFiles, kFileBytes);
       const Mover mover(tree, moving.empty);
-      const ProgramRun run = RunIn(edition, tree, tree.Root(), {.one_cpu = one_cpu, .time_limit = 30});
+      // Every open of an H waits until the mover has had its turn, however
+      // busy the machine.
+      const std::vector<std::string> pause = {"LD_PRELOAD=" HOST_SHIM_PATH, "DG_SHIM_PAUSE_AFTER=H",
+                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+      const ProgramRun run =
+          RunIn(edition, tree, tree.Root(), {.one_cpu = one_cpu, .time_limit = 30, .environment = pause});
       const std::vector<ReportLine> lines = WholeReport(edition, run);
       ASSERT_FALSE(lines.empty());
       // Counted at most once where it was found before a move and once

@@ -1,11 +1,14 @@
 // Loaded into a program under test with LD_PRELOAD, it makes the host refuse
-// what the environment asks it to refuse:
+// or delay what the environment asks it to:
 //
 //   DG_SHIM_SLOW_EMFILE=NAME   the first open of an entry named NAME waits
 //                              300 ms, then fails with EMFILE
 //   DG_SHIM_DIRECTORIES_LEFT=K directories open K times, then every further
 //                              open of one fails with EMFILE
 //   DG_SHIM_NO_THREADS=1       pthread_create fails with EAGAIN
+//   DG_SHIM_PAUSE_AFTER=NAME   every open of an entry named NAME returns
+//                              after a pause of 200 ms, time enough for a
+//                              process watching for it to act first
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -73,7 +76,13 @@ int openat(int dir, const char* path, int flags, ...) {
     return -1;
   }
   static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
-  return real(dir, path, flags, mode);
+  const int fd = real(dir, path, flags, mode);
+  if (const char* pause_after = std::getenv("DG_SHIM_PAUSE_AFTER");
+      pause_after != nullptr && fd >= 0 && std::strcmp(BaseName(path), pause_after) == 0) {
+    const timespec pause{0, 200'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  return fd;
 }
 
 int openat64(int dir, const char* path, int flags, ...) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dirgauge16/runtime_error.h"
+#include "tests/support/break_in_write.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/leaving_reader.h"
 #include "tests/support/reference_report.h"
@@ -194,63 +195,19 @@ TEST(WindowsOutputTest, APipeWhoseReaderLeavesEarly) {
   }
 }
 
-// True once a thread of `child` sits in a write of one 128-byte block. Wine
-// writes from whichever thread and descriptor it likes, so any will do.
-bool IsBlockedWritingABlock(pid_t child) {
-  const std::string tasks = "/proc/" + std::to_string(child) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return false;
-  bool blocked = false;
-  while (const dirent* task = readdir(dir)) {
-    std::ifstream in(tasks + "/" + task->d_name + "/syscall");
-    std::string number, handle, buffer, size;
-    in >> number >> handle >> buffer >> size;
-    blocked = blocked || (number == "1" && size == "0x80");  // write(2) on x86-64
-  }
-  closedir(dir);
-  return blocked;
-}
-
 // Ctrl-C ends the DOS edition at once with status 255, and nothing more is
 // written: the program is caught in its first block's write to a pipe the
 // test has filled, so that the moment is known. Wine hands the signal to
 // the program as the console's Ctrl-C event.
 TEST(WindowsOutputTest, CtrlCEndsTheDosEditionWithStatus255AndWritesNothingMore) {
-  std::string own_call;
-  std::getline(std::ifstream("/proc/self/syscall"), own_call);
-  if (own_call.empty()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
   FixtureTree tree;
-  int pipe_ends[2];
-  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
-  fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
-  fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
-  std::size_t filled = 0;
-  while (write(pipe_ends[1], "x", 1) == 1) ++filled;
-  fcntl(pipe_ends[1], F_SETFL, 0);
-
   const WineCommand command = UnderWine(Dirgauge16Exe(), {OnDriveZ(tree.Root())});
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_ends[1], 1);
-    ExecProgram(command.program, command.args);
-  }
-  close(pipe_ends[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!IsBlockedWritingABlock(child) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(IsBlockedWritingABlock(child));
-  kill(child, SIGINT);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-
-  std::string in_pipe;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) in_pipe.append(buffer, static_cast<std::size_t>(got));
-  close(pipe_ends[0]);
-  EXPECT_EQ(in_pipe, std::string(filled, 'x'));
+  const BreakInWrite run = BreakWhileWritingABlock(command.program, command.args, 60);
+  EXPECT_TRUE(run.caught);
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.in_pipe, std::string(run.filled, 'x'));
 }
 
 // Runs a program with standard output on a pseudo-terminal in raw mode and
