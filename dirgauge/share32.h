@@ -1,16 +1,15 @@
 // Shares of the 32-bit edition: a part of a whole as a percentage in a 32-bit
 // float, and its "%5.2f" text.
 //
-// The program this edition stands for computed a share on the x87 unit:
-// both integers loaded exactly into extended precision (64-bit significand),
-// divided, multiplied by the single-precision constant 100, each step rounded
-// to 64 bits, and only then stored as a float. Storing is a second rounding
-// (64 bits, then 24), and it decides the last bit of some shares, which in
-// turn decides some printed digits. Reports must match bit for bit on every
-// host, including those with no x87 unit or whose compilers keep long double
-// at 53 bits, so every rounding here is done in integer arithmetic: the host's
-// floating-point unit, its rounding mode and its precision control never
-// enter the result.
+// A share is computed in extended precision: both integers loaded exactly
+// with a 64-bit significand, divided, multiplied by the single-precision
+// constant 100, each step rounded to 64 bits, and only then stored as a
+// float. Storing is a second rounding (64 bits, then 24), and it decides the
+// last bit of some shares, which in turn decides some printed digits.
+// Reports must match bit for bit on every host, including those with no x87
+// unit or whose compilers keep long double at 53 bits, so every rounding here
+// is done in integer arithmetic: the host's floating-point unit, its rounding
+// mode and its precision control never enter the result.
 #pragma once
 
 #include <cstddef>

@@ -34,15 +34,16 @@ static_assert(kHeader1.size() == 29 && kCredits.size() == 57 && kColumns.size() 
 bool IsArgumentSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // The base directory when there is no argument. A host that cannot tell its
-// working directory leaves the root of the current drive, as DOS would.
+// working directory leaves the root of the current drive: the DOS edition
+// reports that rather than stop.
 std::string CurrentDirectoryOrRoot(Platform& host) {
   std::string current;
   if (!host.CurrentDirectory(&current)) return "C:\\";
   return current;
 }
 
-// The capacity as DOS computed it: bytes per cluster in a 16-bit register,
-// times the clusters. Held in 64 bits, so a capacity of 2 GiB or more is not
+// The capacity of the DOS edition's drive: bytes per cluster kept to 16
+// bits, times the clusters. Held in 64 bits, so a capacity of 2 GiB or more is not
 // turned negative; the host's DOS geometry never goes beyond 65,535 clusters
 // of 32 KB anyway. A failed query is the invalid-drive answer, -1.
 std::int64_t CapacityOfCurrentDrive(Platform& host) {
@@ -99,8 +100,8 @@ int RunDirgauge16(Platform& host, int argc, const char* const* argv) {
   try {
     return RunReport(host, argc, argv);
   } catch (const std::bad_alloc&) {
-    // The host ran out of memory, which DOS never saw; the heap's number is
-    // the nearest a user of the program knows.
+    // The host ran out of memory before the DOS heap did; the heap's number
+    // is the one a user of this edition knows for running out.
     RunError(host, kRunErrorHeapOverflow, place::kHostMemory);
   } catch (const OutOfDescriptors&) {
     // Not one descriptor to read a directory with: the error a directory

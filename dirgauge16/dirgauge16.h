@@ -14,8 +14,8 @@ namespace dirgauge {
 // every run-time error ends the process through `host.Exit`.
 int RunDirgauge16(Platform& host, int argc, const char* const* argv);
 
-// The first argument of the command tail DOS would have handed the program:
-// the host's arguments joined by single blanks and cut to 127 characters,
+// The first argument of the DOS edition's command tail, which it makes from
+// the host's arguments: joined by single blanks and cut to 127 characters,
 // split at runs of characters whose codes are 32 or below, with no quoting.
 // Empty when the tail holds no argument.
 std::string FirstArgumentOfCommandTail(int argc, const char* const* argv);

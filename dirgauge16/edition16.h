@@ -1,6 +1,6 @@
 // The DOS edition's side of the report core: whole paths, shares as 6-byte
-// reals, the DOS program's 640 KB heap and 16 KB stack as budgets that stop
-// the run where DOS would have stopped it, and report lines written one
+// reals, a 640 KB heap and a 16 KB stack as budgets that stop the run at
+// the edition's documented limits, and report lines written one
 // write statement per item, each checked at its own place.
 #pragma once
 

@@ -117,7 +117,7 @@ Real48 Percent48(std::int64_t part, std::int64_t whole) {
   return Real48::FromInteger(part) / Real48::FromInteger(whole) * Real48::FromInteger(100);
 }
 
-// ---- Write(x:5:2) ----------------------------------------------------------
+// ---- Text with two decimals ------------------------------------------------
 
 namespace {
 

@@ -2,11 +2,11 @@
 // two operations a share needs and its fixed-point text.
 //
 // Value: 0, or +-S * 2^X with a 40-bit significand S (2^39 <= S < 2^40) and
-// an exponent X in [-167, 87]. The six bytes use the Pascal "real" layout:
-// byte 0 is the exponent with bias 129 (X + 168; 0 means the value 0), bytes
-// 1 to 5 hold the 39 fraction bits below the hidden leading 1, least
-// significant byte first, and the top bit of byte 5 is the sign. Zero is six
-// zero bytes, so it never carries a sign, and a value-initialised Real48 is 0.
+// an exponent X in [-167, 87]. Byte 0 of the six is the exponent with bias
+// 129 (X + 168; 0 means the value 0), bytes 1 to 5 hold the 39 fraction bits
+// below the hidden leading 1, least significant byte first, and the top bit
+// of byte 5 is the sign. Zero is six zero bytes, so it never carries a sign,
+// and a value-initialised Real48 is 0.
 //
 // Rounding: every operation forms the exact mathematical result and rounds
 // its magnitude half up (ties away from zero) to 40 significant bits; a
@@ -59,8 +59,8 @@ static_assert(std::is_trivially_copyable_v<Real48>);
 // with the 6-byte 100, each rounded. Precondition: `whole` is not 0.
 Real48 Percent48(std::int64_t part, std::int64_t whole);
 
-// Writes `x` as Pascal's Write(x:5:2) writes this type: right-aligned in five
-// columns, wider when the text needs more, never cut. A negative value keeps
+// Writes `x` with two decimals, right-aligned in five columns, wider when
+// the text needs more, never cut. A negative value keeps
 // its minus even when it prints as zero ("-0.00"). `out` must hold at least
 // 64 bytes; returns the number of characters written, without a NUL.
 // Allocates nothing.

@@ -40,8 +40,8 @@ void ReportFile::Put(std::string_view text) {
   }
 }
 
-// One request per buffer, as DOS got it: a file that takes less is full, and
-// asking again would only write a torn block.
+// One request per buffer: a file that takes less is full, and asking again
+// would only write a torn block.
 void ReportFile::Flush() {
   if (buffer_.Empty()) return;
   const std::size_t size = buffer_.Size();

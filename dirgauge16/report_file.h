@@ -11,7 +11,7 @@
 // end stops the run with a run-time error at the statement's place: the
 // host's error code, or 101 when a file or pipe took fewer bytes than asked
 // (the disk is full). A character device that takes fewer bytes is not
-// asked again and is not an error, as under DOS.
+// asked again and is not an error: what it took is on the screen.
 #pragma once
 
 #include <cstddef>

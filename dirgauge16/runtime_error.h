@@ -1,12 +1,12 @@
 // Run-time errors of the DOS edition: the numbered stop a DOS program makes
 // when a write fails or its heap, stack or drive capacity gives out.
 //
-// The message names the place of the failing call the way the original
-// runtime did, as segment:offset. Our program has no real code addresses, so
-// each call site that can fail carries a fixed place of its own, listed
-// below; the README and the man page print the same table. All places lie in
-// segment 0000, ordered as the procedures stood in the program: the scan,
-// the report writer, then the main block.
+// The message names the place of the failing call as segment:offset. These
+// are not code addresses: each call site that can fail carries a fixed place
+// of its own, listed below, so that a user can tell from the message which
+// operation stopped the run; the README and the man page print the same
+// table. All places lie in segment 0000, in the order of the parts of the
+// program: the scan, the report writer, then the main block.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +66,8 @@ inline constexpr CodePlace kCloseReport{0x0000, 0x03F7};
 std::string RunErrorMessage(int number, CodePlace place);
 
 // Writes the message straight to handle 1, past the report file (whatever
-// that still buffers is lost, as under DOS), and ends the process with
-// `number` as its status. The outcome of that write is ignored: there is
+// that still buffers is lost: the report is broken off), and ends the
+// process with `number` as its status. The outcome of that write is ignored: there is
 // nowhere left to report it.
 [[noreturn]] void RunError(Platform& host, int number, CodePlace place);
 

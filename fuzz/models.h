@@ -228,7 +228,7 @@ inline Real48Model PowerOfTenModel(int n) {
   return power;
 }
 
-// Write(x:5:2) of a 6-byte real: the magnitude scaled into 1 to 10 by a
+// The text of a 6-byte real with two decimals: the magnitude scaled into 1 to 10 by a
 // power of ten in 6-byte arithmetic, its first 12 digits taken as they
 // stand, kept through the second decimal (at most 11 digits) and rounded
 // half up on the next digit; a minus for every negative value.

@@ -51,7 +51,7 @@ void ExpectText(const std::string& what, Real48 x) {
 }
 
 // Any 6-byte value: an exponent byte (0 is the value 0), 39 fraction bits
-// and a sign, as the Pascal layout has them.
+// and a sign, laid out as real48.h has them.
 Real48 AnyReal(models::FuzzInput& in) {
   const auto exponent_byte = static_cast<int>(in.Take(1));
   const std::uint64_t fraction = in.Take(5);

@@ -9,8 +9,11 @@
 #   fuzz/run.sh [output-folder]     (default: build/fuzz)
 #
 # FUZZ_SECONDS (default 10) bounds each harness; FUZZ_CXX picks the compiler
-# (default clang++). Without clang or its fuzzer runtime the run is skipped.
+# (default clang++). Without clang or its fuzzer runtime the run is skipped:
+# it says why and ends with status 77, which ctest shows as a skipped test.
 set -euo pipefail
+
+readonly skipped=77
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -30,7 +33,7 @@ sources_of() {
 
 if ! command -v "$cxx" >/dev/null 2>&1; then
   echo "fuzz: skipped: $cxx not found (install clang to run the fuzz harnesses)"
-  exit 0
+  exit $skipped
 fi
 mkdir -p "$out"
 # Two test runs at once (two build presets) must not build over each other.
@@ -46,7 +49,7 @@ printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
   'extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }' >"$probe"
 if ! "$cxx" "${flags[@]}" -o "$out/probe" "$probe" >/dev/null 2>&1; then
   echo "fuzz: skipped: $cxx cannot build with -fsanitize=fuzzer (install clang's fuzzer runtime)"
-  exit 0
+  exit $skipped
 fi
 
 for name in "${harnesses[@]}"; do

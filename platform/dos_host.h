@@ -21,9 +21,9 @@ constexpr int kWriteProtected = 150;
 constexpr int kGeneralFailure = 162;
 
 // A drive of `capacity` bytes, `available` of them free, whose host
-// allocates in blocks of `block` bytes, told as DOS tells a disk: at most
-// 65,535 clusters of at most 64 sectors of 512 bytes, a cluster no smaller
-// than the host's block.
+// allocates in blocks of `block` bytes, in the DOS edition's drive geometry:
+// at most 65,535 clusters of at most 64 sectors of 512 bytes, a cluster no
+// smaller than the host's block.
 inline dfree DiskGeometry(std::uint64_t capacity, std::uint64_t available, std::uint64_t block) {
   constexpr std::uint64_t kMaxClusters = 65535;
   constexpr std::uint32_t kMaxSectorsPerCluster = 64;

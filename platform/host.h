@@ -1,4 +1,4 @@
-// The host platforms: Linux seen as drive C: of the two target systems.
+// The host platforms: Linux seen as drive C:, one flavour for each edition.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,7 @@ namespace dirgauge {
 // Creating it makes a file-size limit arrive as a failed write.
 std::unique_ptr<Platform> NewHost32Platform();
 
-// 8.3 names, the capacity as DOS reports it, and failed writes as DOS error
+// 8.3 names, the capacity in DOS drive geometry, and failed writes as DOS error
 // codes. Creating it ignores broken pipes and file-size limits (they arrive
 // as failed writes) and makes Ctrl-C end the process with status 255.
 std::unique_ptr<Platform> NewHost16Platform();

@@ -1,6 +1,6 @@
 // The host as the DOS edition sees it: 8.3 names with "." and ".." first in
 // every directory but the root, a current directory of 8.3 names, the
-// capacity as DOS reports it through 16-bit registers, and write failures
+// capacity in DOS drive geometry (16-bit cluster counts), and write failures
 // as DOS error codes.
 #include <fcntl.h>
 #include <signal.h>
@@ -97,7 +97,7 @@ class Host16Platform final : public HostPlatform {
 
  protected:
   // An entry that no 8.3 name is left for (it takes millions of colliding
-  // names) is one DOS could not show, so it is left out.
+  // names) cannot be shown by this edition, so it is left out.
   void NameEntries(Listing& listing) override {
     ShortNameAssigner names;
     std::size_t kept = 0;

@@ -63,7 +63,8 @@ class Host32Platform final : public HostPlatform {
  protected:
   void NameEntries(Listing& listing) override { ShowControlBytes(listing); }
 
-  // As OS/2 would: the first entry whose name differs only in ASCII case.
+  // A component not found as typed names the first entry, in directory
+  // order, whose name differs from it only in ASCII case.
   const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) override {
     for (const ListedEntry& entry : listing.entries) {
       if (SameIgnoringAsciiCase(listing.HostName(entry), typed)) return &entry;

@@ -1,8 +1,9 @@
 // What both host flavours share: searches served from whole-directory
 // listings, children opened relative to the search that found them, typed
-// paths resolved the way the target systems read them, and the process
-// services. A flavour decides how entries are named and matched, and how
-// capacity, current directory and write errors are reported.
+// paths resolved with drive letters, either separator and a fallback that
+// ignores case, and the process services. A flavour decides how entries are
+// named and matched, and how capacity, current directory and write errors
+// are reported.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ class HostPlatform : public Platform {
 
  protected:
   // Gives every entry the name searches show for it (and may add entries
-  // the target system shows, such as "." and "..").
+  // the edition lists, such as "." and "..").
   virtual void NameEntries(Listing& listing) = 0;
 
   // The entry a typed path component means when no entry has exactly that

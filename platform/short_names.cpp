@@ -13,7 +13,7 @@ constexpr std::size_t kAliasStem = 6;  // base characters kept before "~N"
 constexpr int kMaxDigits = static_cast<int>(kMaxBase) - 1;
 
 // Not std::toupper: the C locale is not ours to rely on, and only ASCII
-// letters change case in a DOS name.
+// letters change case in an 8.3 name.
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsShortNameChar(char c) {
@@ -31,7 +31,7 @@ std::string UpperCased(std::string_view text) {
   return upper;
 }
 
-// Blanks and dots vanish from an alias; any other byte DOS cannot hold,
+// Blanks and dots vanish from an alias; any other byte outside the 8.3 set,
 // each byte of a UTF-8 sequence included, becomes '_' so that the alias
 // still shows where it was.
 std::string AliasPart(std::string_view part, std::size_t max_length) {

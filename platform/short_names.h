@@ -11,7 +11,7 @@
 
 namespace dirgauge {
 
-// True when `name` is a short name DOS can hold as it is: a base of 1 to 8
+// True when `name` is a valid 8.3 name as it is: a base of 1 to 8
 // characters, optionally a dot and an extension of 1 to 3, every character
 // one of A-Z 0-9 ! # $ % & ' ( ) - @ ^ _ ` { } ~. Lower-case letters are
 // outside that set, so a host name must be upper-cased before it is asked.

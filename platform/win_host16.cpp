@@ -1,6 +1,6 @@
 // The Windows host as the DOS edition sees it: 8.3 names (the host's where
-// the volume keeps them, else made as DOS would), the working directory in
-// that form, the capacity as DOS reports it through 16-bit registers,
+// the volume keeps them, else made by the 8.3 rule), the working directory in
+// that form, the capacity in DOS drive geometry (16-bit cluster counts),
 // failed writes as DOS error codes, and Ctrl-C ending the run at once.
 #include <windows.h>
 
@@ -44,7 +44,8 @@ bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
          CSTR_EQUAL;
 }
 
-// The size of a cluster of the current drive, the block DOS counts in.
+// The size of a cluster of the current drive, the block the DOS geometry
+// counts in.
 std::uint64_t ClusterBytes() {
   DWORD sectors = 0;
   DWORD bytes = 0;
@@ -60,7 +61,8 @@ class WinHost16Platform final : public WinHostPlatform {
 
   // Each component as a search of its parent names it. Where a parent
   // cannot be searched the names below it cannot be told, and the run takes
-  // the root of the drive, as DOS does when it cannot tell its directory.
+  // the root of the drive, the DOS edition's answer for a directory it
+  // cannot tell.
   bool CurrentDirectory(std::string* path) override {
     std::wstring host;
     if (!WorkingDirectory(&host)) return false;
@@ -107,7 +109,7 @@ class WinHost16Platform final : public WinHostPlatform {
   std::string ErrorText(int error) override { return "DOS error " + std::to_string(error); }
 
  protected:
-  // The host's 8.3 name where it has one, else the name DOS would make.
+  // The host's 8.3 name where it has one, else the one the 8.3 rule makes.
   // Both come from one assigner in directory order, so that a made name
   // never takes one the host gave an earlier entry.
   void NameEntries(std::vector<WinEntry>& entries) override {
@@ -122,7 +124,7 @@ class WinHost16Platform final : public WinHostPlatform {
         names.Assign(entry.shown);
       } else {
         // An entry no 8.3 name is left for (it takes millions of colliding
-        // names) is one DOS could not show.
+        // names) cannot be shown by this edition, so searches leave it out.
         const std::optional<std::string> made = names.Assign(ShownHostName(entry.host_name));
         if (!made) continue;
         entry.shown = *made;

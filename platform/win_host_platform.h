@@ -42,7 +42,7 @@ class WinHostPlatform : public Platform {
 
  protected:
   // Gives every entry the name searches show for it; may drop an entry the
-  // target system could not show.
+  // edition has no name for.
   virtual void NameEntries(std::vector<WinEntry>& entries) = 0;
 
   // Reads and names the entries of the host directory `host_dir` (extended

@@ -1,13 +1,11 @@
 // dirgauge16 as a user runs it: the real binary on small trees the test
 // builds, into pipes, files, a terminal, the null device, a full disk and a
 // closed handle.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -16,22 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "dirgauge16/real48.h"
 #include "dirgauge16/runtime_error.h"
 #include "tests/support/break_in_write.h"
 #include "tests/support/fixture_tree.h"
@@ -41,13 +34,10 @@
 namespace dirgauge::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string Dirgauge16() { return DIRGAUGE16_PATH; }
 
-// A scratch folder whose own name is a plain 8.3 name ("dg" and six letters
-// or digits), so that the program's view of it as a working directory can be
-// told without knowing what else the temporary folder holds.
+// A scratch folder ("dg" and six letters or digits) with the two shapes of
+// tree the DOS limits are about.
 class Scratch : public FixtureTree {
  public:
   Scratch() : FixtureTree("dg") {}
@@ -61,106 +51,6 @@ class Scratch : public FixtureTree {
 
 const std::string kRule = ReferenceRule16();
 
-// The capacity MS-DOS reports for the file system holding `path`: clusters
-// of the fewest 512-byte sectors (a power of two, at least one host block,
-// at most 64) that keep the drive within 65,535 clusters, and at most that
-// many clusters.
-std::int64_t DosCapacityOf(const std::string& path) {
-  struct statvfs info {};
-  if (statvfs(path.c_str(), &info) != 0) return -1;
-  const std::uint64_t block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-  const std::uint64_t capacity = info.f_blocks * block;
-  std::uint64_t sectors = 1;
-  while (sectors < 64 && (sectors * 512 < block || capacity / (sectors * 512) > 65535)) sectors *= 2;
-  return static_cast<std::int64_t>(sectors * 512 * std::min<std::uint64_t>(capacity / (sectors * 512), 65535));
-}
-
-std::string ShareField(std::int64_t part, std::int64_t whole) {
-  char text[64];
-  const std::string share = whole == 0 ? " 0.00" : std::string(text, FormatReal48(Percent48(part, whole), text));
-  return share + "% ";
-}
-
-// The expected report lines of the host directory `host`, shown as `shown`,
-// with the 8.3 name of every subdirectory taken from `short_names` (the test
-// chose the host names, so it knows them). Children come in the host's
-// directory order, read here with readdir.
-class ExpectedLines {
- public:
-  ExpectedLines(std::map<std::string, std::string> short_names, std::int64_t capacity)
-      : short_names_(std::move(short_names)), capacity_(capacity) {}
-
-  std::string Of(const std::string& host, const std::string& shown) {
-    const Node root = Scan(host, shown);
-    std::string lines;
-    Write(root, 0, 0, lines);
-    return lines;
-  }
-
- private:
-  struct Node {
-    std::string shown;
-    std::int64_t size = 0;
-    std::vector<Node> children;
-  };
-
-  Node Scan(const std::string& host, const std::string& shown) {
-    Node node{shown, 0, {}};
-    DIR* dir = opendir(host.c_str());
-    if (dir == nullptr) return node;
-    std::vector<std::string> subdirectories;
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      struct stat info {};
-      if (name == "." || name == ".." || lstat((host + "/" + name).c_str(), &info) != 0) continue;
-      if (S_ISREG(info.st_mode)) node.size += info.st_size;
-      if (S_ISDIR(info.st_mode) && name[0] != '.') subdirectories.push_back(name);
-    }
-    closedir(dir);
-    for (const std::string& name : subdirectories) {
-      EXPECT_TRUE(short_names_.count(name)) << "no 8.3 name chosen for " << name;
-      node.children.push_back(Scan(host + "/" + name, shown + "\\" + short_names_[name]));
-      node.size += node.children.back().size;
-    }
-    return node;
-  }
-
-  void Write(const Node& node, std::int64_t parent_size, int depth, std::string& out) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%10lld ", static_cast<long long>(node.size));
-    out += size + ShareField(node.size, parent_size) + ShareField(node.size, capacity_);
-    out += std::string(static_cast<std::size_t>(2 * (depth + 1)), ' ') + node.shown + "\r\n";
-    for (const Node& child : node.children) Write(child, node.size, depth + 1, out);
-  }
-
-  std::map<std::string, std::string> short_names_;
-  std::int64_t capacity_;
-};
-
-// "C:\TMP\DG1A2B3C\TREE" for "/tmp/dg1a2b3c/tree": every component of the
-// scratch paths is a plain name, so its 8.3 name is its upper-case form.
-std::string AsDosWorkingDirectory(const std::string& host) {
-  std::string shown = "C:";
-  std::stringstream components(host);
-  for (std::string component; std::getline(components, component, '/');) {
-    if (component.empty()) continue;
-    for (char& c : component) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    shown += "\\" + component;
-  }
-  return shown;
-}
-
-bool IsPlainPath(const std::string& host) {
-  std::stringstream components(host);
-  for (std::string component; std::getline(components, component, '/');) {
-    if (component.size() > 8) return false;
-    for (char c : component) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
-    }
-  }
-  return true;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -168,42 +58,52 @@ std::string ReadFile(const std::string& path) {
 
 std::size_t CountLines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-// The tree of the golden reports: plain names, one that needs an alias, a
-// hidden directory that is never entered, and a total past 32 bits.
+// The tree of the golden reports: plain names, two that need aliases, a
+// file that takes a directory's 8.3 name when it is listed first, a hidden
+// directory that is never entered, a total past 32 bits, and two shares of
+// "docs" that print as only 6-byte reals have them: 0.125 rounds up to 0.13,
+// and 14.875, held just below the tie, prints 14.87.
 void BuildGoldenTree(const Scratch& scratch) {
   scratch.Dir("tree");
   scratch.File("tree/readme.txt", 1000);
   scratch.Dir("tree/docs");
-  scratch.File("tree/docs/a.txt", 300);
+  scratch.File("tree/DOCS", 40);
+  scratch.File("tree/docs/a.txt", 680);
   scratch.Dir("tree/docs/old");
-  scratch.File("tree/docs/old/b", 100);
+  scratch.File("tree/docs/old/b", 119);
+  scratch.Dir("tree/docs/tiny");
+  scratch.File("tree/docs/tiny/t", 1);
   scratch.Dir("tree/Projects2024");
   scratch.File("tree/Projects2024/huge.img", 5'000'000'000);
+  scratch.Dir("tree/Projects2025");
   scratch.Dir("tree/empty");
   scratch.Dir("tree/.cache");
   scratch.File("tree/.cache/f", 999);
 }
 
-const std::map<std::string, std::string> kGoldenShortNames = {
-    {"docs", "DOCS"}, {"old", "OLD"}, {"Projects2024", "PROJEC~1"}, {"empty", "EMPTY"}};
-
 // ---- Complete reports -----------------------------------------------------------
 
+// The expected report comes from the reference walk with the independent
+// models of 8.3 names and 6-byte reals; the shares are of the working
+// directory's drive, so a run from a drive whose DOS capacity differs (a
+// kernel file system reports 0, which stops the run) would show.
 TEST(Dirgauge16Test, ReportsATreeByteForByteWithAnArgumentAndFromTheWorkingDirectory) {
   Scratch scratch;
   BuildGoldenTree(scratch);
   const std::string tree = scratch.Path("tree");
-  ExpectedLines expected(kGoldenShortNames, DosCapacityOf(tree));
+  const std::string lines = ReferenceLines16(tree, tree, DosCapacityOf(tree));
+  for (const char* piece : {"\\PROJEC~1\r\n", "\\PROJEC~2\r\n", " 0.13% ", "14.87% "}) {
+    EXPECT_NE(lines.find(piece), std::string::npos) << piece << " missing from the reference:\n" << lines;
+  }
 
   const ProgramRun typed = RunProgram(Dirgauge16(), {tree}, {.cwd = tree});
   EXPECT_EQ(typed.status, 0);
-  EXPECT_EQ(typed.out, ReferenceHeader16(tree) + expected.Of(tree, tree) + kRule);
+  EXPECT_EQ(typed.out, ReferenceHeader16(tree) + lines + kRule);
 
-  if (!IsPlainPath(tree)) GTEST_SKIP() << tree << " has a component that is no plain 8.3 name";
-  const std::string shown = AsDosWorkingDirectory(tree);
+  const std::string shown = DosPathOf(tree);
   const ProgramRun found = RunProgram(Dirgauge16(), {}, {.cwd = tree});
   EXPECT_EQ(found.status, 0);
-  EXPECT_EQ(found.out, ReferenceHeader16(shown) + expected.Of(tree, shown) + kRule);
+  EXPECT_EQ(found.out, ReferenceHeader16(shown) + ReferenceLines16(shown, tree, DosCapacityOf(tree)) + kRule);
 }
 
 // ---- Stops during the scan --------------------------------------------------------

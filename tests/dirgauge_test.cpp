@@ -28,25 +28,58 @@ std::string AsDrivePath(const std::string& host) {
   return shown;
 }
 
+// The file holds an eighth of the working directory's drive, so its share
+// of the drive is exactly 12.50 whatever the drive's size.
 TEST(DirgaugeTest, ReportsAHandMadeTreeByteForByte) {
   FixtureTree tree;
+  const std::int64_t eighth = CapacityOf(tree.Root()) / 8;
+  ASSERT_GT(eighth, 0);
   tree.Dir("only");
-  tree.File("only/f", 1000);
+  tree.File("only/f", eighth);
   tree.Dir("only/empty");
-  const ProgramRun run = RunProgram(Dirgauge(), {tree.Root()});
+  const ProgramRun run = RunProgram(Dirgauge(), {tree.Root()}, {.cwd = tree.Root()});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string percent_of_drive = [&] {
-    char text[16];
-    std::snprintf(text, sizeof text, "%5.2f", static_cast<double>(static_cast<float>(
-                                                  static_cast<long double>(1000) / CapacityOf("/tmp") * 100.0F)));
-    return std::string(text);
-  }();
+  char size[32];
+  std::snprintf(size, sizeof size, "%10lld", static_cast<long long>(eighth));
   // A share of 100 is six columns wide and moves the rest of its line.
-  const std::string lines = "      1000  0.00% " + percent_of_drive + "%   " + tree.Root() + " \r\n" +
-                            "      1000 100.00% " + percent_of_drive + "%     " + tree.Root() + "\\only \r\n" +
+  const std::string lines = std::string(size) + "  0.00% 12.50%   " + tree.Root() + " \r\n" +
+                            size + " 100.00% 12.50%     " + tree.Root() + "\\only \r\n" +
                             "         0  0.00%  0.00%       " + tree.Root() + "\\only\\empty \r\n";
   EXPECT_EQ(run.out, ReferenceHeader32(tree.Root()) + lines + ReferenceRule32());
   EXPECT_EQ(run.err, "");
+}
+
+// The shares are of the drive the program is started on, whatever drive the
+// base lies on: a base on one file system reported from a working directory
+// on another (a kernel file system, whose capacity is 0, among them).
+TEST(DirgaugeTest, SharesAreOfTheWorkingDirectorysDriveNotOfTheBases) {
+  FixtureTree tree;
+  tree.Dir("sub");
+  tree.File("sub/big", CapacityOf(tree.Root()) / 3);
+  tree.File("small", 4096);
+  struct Case {
+    const char* what;
+    std::string cwd;  // empty: the test's own
+  };
+  const Case cases[] = {
+      {"started in the base", tree.Root()},
+      {"started where the test runs", ""},
+      {"started in /proc", "/proc"},
+      {"started in /dev/shm", "/dev/shm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string cwd = c.cwd.empty() ? "." : c.cwd;
+    if (access(cwd.c_str(), X_OK) != 0) continue;
+    const ProgramRun run = RunProgram(Dirgauge(), {tree.Root()}, {.cwd = c.cwd});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, ExpectedReport(tree.Root(), tree.Root(), tree.Root(), cwd));
+    if (CapacityOf(cwd) != CapacityOf(tree.Root())) {
+      // The drives differ, so the row tells the two apart.
+      EXPECT_NE(ExpectedReport(tree.Root(), tree.Root(), tree.Root(), cwd),
+                ExpectedReport(tree.Root(), tree.Root(), tree.Root(), tree.Root()));
+    }
+  }
 }
 
 TEST(DirgaugeTest, CountsWhatTheHostHoldsTheWayAUserExpects) {
@@ -69,9 +102,9 @@ TEST(DirgaugeTest, CountsWhatTheHostHoldsTheWayAUserExpects) {
   tree.File("ctl\x1b[31m\nname/f", 7);
   tree.Dir(std::string(255, 'L'));
   tree.File(std::string(255, 'L') + "/f", 1);
-  const ProgramRun run = RunProgram(Dirgauge(), {tree.Root()});
+  const ProgramRun run = RunProgram(Dirgauge(), {tree.Root()}, {.cwd = tree.Root()});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, ExpectedReport(tree.Root(), tree.Root(), tree.Root(), "/tmp"));
+  EXPECT_EQ(run.out, ExpectedReport(tree.Root(), tree.Root(), tree.Root(), tree.Root()));
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   EXPECT_NE(run.out.find("\\ctl?[31m?name \r\n"), std::string::npos);
 }
@@ -115,6 +148,27 @@ TEST(DirgaugeTest, ReadsTypedBaseDirectoriesAsTheTargetSystemsDo) {
     const std::string shown = c.typed == "D:\\" ? "D:" : c.typed;
     EXPECT_EQ(run.out, ExpectedReport(c.typed, shown, host, tree.Root()));
   }
+}
+
+// A working directory that was removed has no path to report: without an
+// argument the run stops before it writes anything; with one it needs none.
+TEST(DirgaugeTest, AWorkingDirectoryThatIsGoneStopsARunWithoutArgument) {
+  FixtureTree tree;
+  tree.Dir("gone");
+  tree.Dir("base");
+  // A program that scanned some other place instead would take its time.
+  const RunOptions in_gone{.cwd = tree.Path("gone"), .remove_cwd = true, .time_limit = 20};
+  const ProgramRun stopped = RunProgram(Dirgauge(), {}, in_gone);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.err, "\r\nCannot determine the current directory\r\n");
+  EXPECT_EQ(stopped.out, "");
+
+  tree.Dir("gone");
+  const ProgramRun typed = RunProgram(Dirgauge(), {tree.Path("base")}, in_gone);
+  EXPECT_EQ(typed.status, 0) << typed.err;
+  EXPECT_EQ(typed.err, "");
+  EXPECT_NE(typed.out.find("         0  0.00%  0.00%   " + tree.Path("base") + " \r\n"), std::string::npos)
+      << typed.out;
 }
 
 TEST(DirgaugeTest, AFailedWriteEndsWithStatusOneAndTheReason) {

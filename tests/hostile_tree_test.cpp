@@ -35,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/short_names.h"
 #include "tests/support/editions.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/mounts.h"

@@ -58,7 +58,7 @@ TEST(ReadAheadTest, TheReportIsTheSameWithManyWorkersAndWithNone) {
   ASSERT_EQ(parallel.status, 0) << parallel.err;
   ASSERT_EQ(serial.status, 0) << serial.err;
   EXPECT_EQ(parallel.out, serial.out);
-  const std::string lines = ReferenceLines32(tree.Root(), tree.Root(), CapacityOf("/tmp"));
+  const std::string lines = ReferenceLines32(tree.Root(), tree.Root(), CapacityOf("."));
   EXPECT_EQ(parallel.out, ReferenceHeader32(tree.Root()) + lines + ReferenceRule32());
 }
 

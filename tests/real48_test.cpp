@@ -35,7 +35,7 @@ Real48 Ratio(std::int64_t numerator, std::int64_t denominator) {
 
 // ---- Layout and conversion --------------------------------------------------
 
-TEST(Real48Layout, PascalRealBytes) {
+TEST(Real48Layout, ExponentFractionAndSignBytes) {
   using Bytes = std::array<std::uint8_t, 6>;
   EXPECT_EQ(Real48{}.Bytes(), (Bytes{0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Real48::FromInteger(0).Bytes(), (Bytes{0, 0, 0, 0, 0, 0}));

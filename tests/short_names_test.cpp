@@ -91,7 +91,7 @@ TEST(MatchesTypedComponentTest, ExactHostOrShortNameInAnyCase) {
   };
   const Case cases[] = {
       {"host name as it is", "Long File Name.text", "Long File Name.text", "LONGFI~1.TEX", true},
-      {"short name as DOS gives it", "LONGFI~1.TEX", "Long File Name.text", "LONGFI~1.TEX", true},
+      {"short name as it is", "LONGFI~1.TEX", "Long File Name.text", "LONGFI~1.TEX", true},
       {"short name in another case", "longfi~1.tex", "Long File Name.text", "LONGFI~1.TEX", true},
       {"host name in another case", "long file name.text", "Long File Name.text", "LONGFI~1.TEX", false},
       {"short name cut short", "LONGFI~1", "Long File Name.text", "LONGFI~1.TEX", false},

@@ -215,5 +215,29 @@ TEST_F(StarvedHostTest, LittleMemoryGivesTheReportOrTheOutOfMemoryStop) {
   }
 }
 
+// The tree's storage comes in blocks far larger than 64 KiB; a host that
+// refuses every allocation that large leaves the scan no room even for the
+// base, while the header, the host's setup and the workers get what they
+// need. That is each edition's documented out-of-memory stop: for dirgauge
+// its message alone (the header is still in the unwritten buffer), for
+// dirgauge16 the full blocks of its header and run-time error 203.
+TEST_F(StarvedHostTest, AScanThatGetsNoMemoryStopsAsDocumented) {
+  if (kSanitized) GTEST_SKIP() << "the shim's allocations would bypass the sanitizers' allocator";
+  const RunOptions options{.time_limit = kPatience,
+                           .environment = {"LD_PRELOAD=" MEMORY_SHIM_PATH, "DG_SHIM_REFUSE_MALLOC_FROM=65536"}};
+  const ProgramRun run32 = RunProgram(DIRGAUGE_PATH, {tree_.Root()}, options);
+  EXPECT_EQ(run32.signal, 0) << run32.err;
+  EXPECT_EQ(run32.status, 1);
+  EXPECT_EQ(run32.err, "\r\nOut of memory!\r\n");
+  EXPECT_EQ(run32.out, "");
+#ifdef DIRGAUGE16_PATH
+  const ProgramRun run16 = RunProgram(DIRGAUGE16_PATH, {tree_.Root()}, options);
+  EXPECT_EQ(run16.signal, 0) << run16.err;
+  EXPECT_EQ(run16.status, 203);
+  const std::string header = ReferenceHeader16(tree_.Root());
+  EXPECT_EQ(run16.out, header.substr(0, header.size() / 128 * 128) + "Runtime error 203 at 0000:03C9.\r\n");
+#endif
+}
+
 }  // namespace
 }  // namespace dirgauge::testing

@@ -218,7 +218,7 @@ TEST(UntrustedTreeTest, MountPointsAreJudgedByWhatIsMountedThere) {
 // folders can be reached and listed, the home itself not. A base below it,
 // typed or the working directory, is reported all the same.
 TEST(UntrustedTreeTest, ABaseBelowADirectoryThatCannotBeListed) {
-  FixtureTree tree("dg");  // a plain 8.3 name, so its DOS form is its upper case
+  FixtureTree tree("dg");
   Modes modes;
   modes.Set(tree.Root(), 0755);
   tree.Dir("ann");
@@ -241,17 +241,7 @@ TEST(UntrustedTreeTest, ABaseBelowADirectoryThatCannotBeListed) {
   }
   // dirgauge16 started inside shows the working directory in 8.3 form: the
   // name the host has, or the alias it would have alone in its directory.
-  std::string shown = "C:";
-  for (std::size_t start = 1; start < tree.Root().size();) {
-    const std::size_t end = std::min(tree.Root().find('/', start), tree.Root().size());
-    const std::string component = tree.Root().substr(start, end - start);
-    if (component.size() > 8 || component.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos) {
-      GTEST_SKIP() << tree.Root() << " has a component that is no plain 8.3 name";
-    }
-    shown += "\\" + UpperCase(component);
-    start = end + 1;
-  }
+  std::string shown = DosPathOf(tree.Root());
   shown += "\\ANN\\PUBLIC~1";
   RunOptions inside = as_user;
   inside.cwd = tree.Path("ann/public_html");

@@ -12,7 +12,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/short_names.h"
+#include "fuzz/models.h"
 #include "tests/support/reference_report.h"
 
 namespace dirgauge::testing {
@@ -65,7 +65,7 @@ void ExpectDistinctShortNames(const std::vector<ReportLine>& lines) {
     if (line.depth == 0) continue;
     const std::size_t cut = line.path.rfind('\\');
     const std::string name = line.path.substr(cut + 1);
-    EXPECT_TRUE(IsValidShortName(name)) << name;
+    EXPECT_TRUE(models::ValidShortNameModel(name)) << name;
     EXPECT_TRUE(names_by_parent[line.path.substr(0, cut)].insert(name).second) << "shown twice: " << line.path;
   }
 }

@@ -37,7 +37,8 @@ void ExpectDistinctShortNames(const std::vector<ReportLine>& lines);
 // The report of a tree that holds still: dirgauge byte for byte as the
 // reference has it; dirgauge16 with the same directories, depths and totals,
 // and with the test's own names upper-cased when `plain_names` (else with
-// aliases that are valid and distinct).
+// aliases that are valid and distinct). `host` is also the run's working
+// directory (RunIn on the tree's top), whose drive the shares are of.
 void ExpectReportOf(const Edition& edition, const ProgramRun& run, const std::string& host, bool plain_names);
 
 // Runs the edition on `base` with the tree's top as working directory.

@@ -37,6 +37,7 @@ void Limit(int resource, long value) {
   }
   dup2(err_pipe, 2);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+  if (options.remove_cwd && rmdir(options.cwd.c_str()) != 0) _exit(126);
   Limit(RLIMIT_FSIZE, options.file_size_limit);
   Limit(RLIMIT_NOFILE, options.open_files_limit);
   Limit(RLIMIT_AS, options.address_space_limit);

@@ -19,6 +19,7 @@ struct ProgramRun {
 
 struct RunOptions {
   std::string cwd;                 // working directory; empty: unchanged
+  bool remove_cwd = false;         // remove that (empty) directory once the program is in it
   std::string stdout_path;         // open this file for standard output instead of a pipe
   int stdout_flags = 0;            // open flags for stdout_path (O_WRONLY|O_CREAT|O_TRUNC when 0)
   bool close_stdout = false;       // start with handle 1 closed

@@ -58,7 +58,8 @@ WalkedDir Walk(int& fd, const std::string& name, Seen& seen) {
   WalkedDir node;
   node.name = name;
   std::vector<std::string> subdirectories;
-  for (const std::string& entry : NamesIn(fd)) {
+  node.entries = NamesIn(fd);
+  for (const std::string& entry : node.entries) {
     struct stat info {};
     if (fstatat(fd, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
@@ -73,7 +74,7 @@ WalkedDir Walk(int& fd, const std::string& name, Seen& seen) {
   for (const std::string& entry : subdirectories) {
     int child = openat(fd, entry.c_str(), kDirectoryFlags);
     if (child < 0) {
-      node.children.push_back({entry, 0, {}});
+      node.children.push_back({entry, 0, {}, {}});
       continue;
     }
     // ".." cannot be opened in a child that cannot be searched; such a child

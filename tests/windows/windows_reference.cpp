@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "dirgauge16/real48.h"
+#include "fuzz/models.h"
 #include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
@@ -65,22 +65,11 @@ std::string LongName(const std::u16string& name) {
   return shown;
 }
 
-bool IsValid83(const std::string& name) {
-  const auto part_ok = [](const std::string& part, std::size_t most) {
-    return !part.empty() && part.size() <= most && std::all_of(part.begin(), part.end(), [](char c) {
-      return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string("!#$%&'()-@^_`{}~").find(c) != std::string::npos;
-    });
-  };
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return part_ok(name, 8);
-  return part_ok(name.substr(0, dot), 8) && part_ok(name.substr(dot + 1), 3);
-}
-
 std::string DosName(const HostEntry& entry, const std::map<std::u16string, std::string>& made_names) {
   if (!entry.short_name.empty()) return LongName(entry.short_name);
   std::string upper = LongName(entry.name);
   for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  if (IsValid83(upper)) return upper;
+  if (models::ValidShortNameModel(upper)) return upper;
   const auto made = made_names.find(entry.name);
   EXPECT_NE(made, made_names.end()) << "the test names no 8.3 name for " << LongName(entry.name);
   return made == made_names.end() ? "" : made->second;
@@ -102,10 +91,9 @@ WalkedDir Model(const std::vector<HostEntry>& entries, const NameOf& name_of) {
   return dir;
 }
 
+// The share from the model of 6-byte reals; a part of a whole of 0 keeps 0.
 std::string ShareField(std::int64_t part, std::int64_t whole) {
-  char text[64];
-  const std::string share = whole == 0 ? " 0.00" : std::string(text, FormatReal48(Percent48(part, whole), text));
-  return share + "% ";
+  return (whole == 0 ? std::string(" 0.00") : models::FormatModel(models::PercentModel(part, whole))) + "% ";
 }
 
 void Write16(const WalkedDir& dir, const std::string& path, std::int64_t parent_size, std::int64_t capacity,

@@ -19,14 +19,15 @@ std::string ReferenceLinesWin32(const HostListing& listing, const std::string& s
 // The DOS edition's report lines. A directory shows as the host's 8.3 name;
 // where the host has none, as its long name in upper case when that is a
 // valid 8.3 name, else as `made_names` says (the test chose those names, so
-// it knows what DOS makes of them).
+// it knows the aliases the 8.3 rule makes of them). Shares come from the
+// model of 6-byte reals.
 std::string ReferenceLinesWin16(const HostListing& listing, const std::string& shown_base, std::int64_t capacity,
                                 const std::map<std::u16string, std::string>& made_names = {});
 
-// The capacity MS-DOS reports for the current drive of `listing`: clusters
-// of the fewest 512-byte sectors (a power of two, at least one host cluster,
-// at most 64) that keep the drive within 65,535 clusters, and at most that
-// many clusters.
+// The capacity in DOS drive geometry of the current drive of `listing`:
+// clusters of the fewest 512-byte sectors (a power of two, at least one host
+// cluster, at most 64) that keep the drive within 65,535 clusters, and at
+// most that many clusters.
 std::int64_t DosCapacity(const HostListing& listing);
 
 }  // namespace dirgauge::testing

@@ -110,7 +110,7 @@ void BuildGoldenTree(const Scratch& scratch) {
 }
 
 // The one directory of the golden tree that Wine gives no 8.3 name although
-// its long name is none: DOS makes one of it.
+// its long name is none: the 8.3 rule makes one of it.
 const std::map<std::u16string, std::string> kGoldenMadeNames = {{u"ctl\x01x", "CTL_X~1"}};
 
 TEST(WindowsReportTest, BothEditionsReportATreeByteForByteWithAnArgumentAndFromTheWorkingDirectory) {

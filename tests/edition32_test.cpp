@@ -1,0 +1,215 @@
+// The 32-bit edition on an in-memory drive: its driver's report and stops,
+// and the report stream that carries its text to the host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dirgauge/dirgauge.h"
+#include "platform/memory_platform.h"
+
+namespace dirgauge {
+namespace {
+
+constexpr int kOut = 1;
+constexpr int kErr = 2;
+
+const std::string kHeader =
+    "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
+    "-- rebuilt for today's hosts by the dirgauge team --------\r\n"
+    "\r\n"
+    " base directory C:\\ \r\n"
+    "\r\n"
+    "bytes       %rel   %abs   directory                        \r\n"
+    "absolute                                                  \r\n"
+    "----------------------------------------------------------\r\n";
+
+// A drive of 1,024,000 bytes holding 40,960; longer than one 512-character
+// block of the stream.
+const std::string kGolden = kHeader +
+                            "     40960  0.00%  4.00%   C: \r\n"
+                            "     10240 25.00%  1.00%     C:\\DOS \r\n"
+                            "      5120 50.00%  0.50%       C:\\DOS\\UTIL \r\n"
+                            "     20480 50.00%  2.00%     C:\\GAMES \r\n"
+                            "----------------------------------------------------------\r\n";
+
+// The memory platform with what a host may add to it: searches that throw
+// as a host's allocation or its descriptor table would, a stack that runs
+// short at some depth, and writes that take only a few bytes at a time.
+class Host final : public Platform {
+ public:
+  explicit Host(MemoryPlatform& inner) : inner_(inner) {}
+
+  std::function<void(int)> at_find_first = [](int) {};  // given the number of the search, from 1
+  std::size_t stack_gone_at_depth = SIZE_MAX;             // open searches at which the stack is short
+  std::size_t most_per_write = SIZE_MAX;
+  std::optional<std::size_t> written_at_first_search;     // bytes on handle 1 when the scan began
+
+  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
+    if (!written_at_first_search) written_at_first_search = inner_.Output(kOut).size();
+    at_find_first(++searches_);
+    return inner_.FindFirst(pattern, rec, attrib);
+  }
+  int FindNext(ffblk* rec) override { return inner_.FindNext(rec); }
+  void FindClose(ffblk* rec) override { inner_.FindClose(rec); }
+  bool CurrentDirectory(std::string* path) override { return inner_.CurrentDirectory(path); }
+  bool DiskFree(int drive, dfree* out) override { return inner_.DiskFree(drive, out); }
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    return inner_.Write(handle, data, std::min(size, most_per_write));
+  }
+  HandleKind KindOfHandle(int handle) override { return inner_.KindOfHandle(handle); }
+  std::string ErrorText(int error) override { return inner_.ErrorText(error); }
+  std::size_t StackLeft() override { return inner_.OpenSearches() >= stack_gone_at_depth ? 1024 : SIZE_MAX; }
+  int RunWithStack(std::size_t bytes, const std::function<int()>& body) override {
+    return inner_.RunWithStack(bytes, body);
+  }
+  [[noreturn]] void Exit(int status) override { inner_.Exit(status); }
+
+ private:
+  MemoryPlatform& inner_;
+  int searches_ = 0;
+};
+
+struct Ending {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// One run's drive: the golden tree below C:, seen through Host.
+struct Drive {
+  Drive() {
+    memory.AddRoot("C:");
+    memory.SetCapacity(dfree{0, 1000, 512, 2});
+    memory.AddFile("C:\\COMMAND.COM", 10240);
+    memory.AddDirectory("C:\\DOS");
+    memory.AddFile("C:\\DOS\\EDIT.COM", 5120);
+    memory.AddDirectory("C:\\DOS\\UTIL");
+    memory.AddFile("C:\\DOS\\UTIL\\LIST.COM", 5120);
+    memory.AddDirectory("C:\\GAMES");
+    memory.AddFile("C:\\GAMES\\TETRIS.EXE", 20480);
+  }
+  Ending Run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"dirgauge"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    Ending ending;
+    try {
+      ending.status = RunDirgauge(host, static_cast<int>(argv.size()), argv.data());
+    } catch (const MemoryPlatform::ExitCalled& exit) {
+      ending.status = exit.status;
+    }
+    ending.out = memory.Output(kOut);
+    ending.err = memory.Output(kErr);
+    return ending;
+  }
+
+  MemoryPlatform memory;
+  Host host{memory};
+};
+
+const HandleKind kFile = HandleKind::kFileOrPipe;
+const HandleKind kDevice = HandleKind::kCharacterDevice;
+
+TEST(Driver32, ReportsTheDriveByteForByteWhereverTheReportGoes) {
+  for (HandleKind kind : {kFile, kDevice}) {
+    for (std::size_t most_per_write : {SIZE_MAX, std::size_t{7}, std::size_t{1}}) {
+      SCOPED_TRACE(std::string(kind == kDevice ? "a device" : "a file") + " taking at most " +
+                   std::to_string(most_per_write) + " bytes a write");
+      Drive drive;
+      drive.memory.SetHandleKind(kind);
+      drive.host.most_per_write = most_per_write;
+      const Ending ending = drive.Run({"C:\\"});
+      EXPECT_EQ(ending.status, 0);
+      EXPECT_EQ(ending.out, kGolden);
+      EXPECT_EQ(ending.err, "");
+    }
+  }
+}
+
+// On a device the header shows before the scan starts, and no piece waits
+// for the next; into a file or a pipe the text goes in 512-character blocks
+// and the rest at the end.
+TEST(Driver32, TheConsoleGetsEveryPieceAtOnceAFileWholeBlocks) {
+  Drive console;
+  console.memory.SetHandleKind(kDevice);
+  ASSERT_EQ(console.Run({"C:\\"}).status, 0);
+  EXPECT_EQ(console.host.written_at_first_search, kHeader.size());
+  const std::vector<std::size_t>& pieces = console.memory.Writes(kOut);
+  EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), 59U);  // the longest piece: header line 6
+
+  Drive file;
+  ASSERT_EQ(file.Run({"C:\\"}).status, 0);
+  EXPECT_EQ(file.host.written_at_first_search, 0U);
+  EXPECT_EQ(file.memory.Writes(kOut), (std::vector<std::size_t>{512, kGolden.size() - 512}));
+}
+
+// Every stop: a line end, the message and a line end on standard error,
+// status 1; what the stream still holds is not written, so a file gets
+// nothing of a header that did not fill a block, a device the whole header.
+TEST(Driver32, EachStopEndsTheRunWithItsMessageAndStatusOne) {
+  struct Case {
+    const char* what;
+    std::function<void(Drive&)> setup;
+    std::vector<std::string> args;
+    std::string message;
+    bool header_shown;  // on a device: the header was out before the stop
+  };
+  const auto throw_at = [](int search, const std::function<void()>& thrower) {
+    return [search, thrower](Drive& d) {
+      d.host.at_find_first = [search, thrower](int n) {
+        if (n == search) thrower();
+      };
+    };
+  };
+  const auto bad_alloc = [] { throw std::bad_alloc(); };
+  const auto no_descriptor = [] { throw OutOfDescriptors(); };
+  const Case cases[] = {
+      {"no working directory, no argument", [](Drive& d) { d.memory.SetCurrentDirectory(std::nullopt); }, {},
+       "Cannot determine the current directory", false},
+      {"the stack short at the base", [](Drive& d) { d.host.stack_gone_at_depth = 0; }, {"C:\\"},
+       "Stack Overflow!", true},
+      {"the stack short two levels down", [](Drive& d) { d.host.stack_gone_at_depth = 2; }, {"C:\\"},
+       "Stack Overflow!", true},
+      {"the host's memory gone at the first search", throw_at(1, bad_alloc), {"C:\\"}, "Out of memory!", true},
+      {"the host's memory gone inside DOS", throw_at(4, bad_alloc), {"C:\\"}, "Out of memory!", true},
+      {"not one descriptor for a directory", throw_at(3, no_descriptor), {"C:\\"}, "Too many open files!", true},
+      {"a failed write", [](Drive& d) { d.memory.FailWrites(kOut, 0, 28); }, {"C:\\"},
+       "Cannot write the report: error 28", false},
+      {"an output that takes nothing and says nothing", [](Drive& d) { d.memory.FailWrites(kOut, 0, 0); },
+       {"C:\\"}, "Cannot write the report: error 0", false},
+  };
+  for (const Case& c : cases) {
+    for (HandleKind kind : {kFile, kDevice}) {
+      SCOPED_TRACE(std::string(c.what) + (kind == kDevice ? " on a device" : " into a file"));
+      Drive drive;
+      drive.memory.SetHandleKind(kind);
+      c.setup(drive);
+      const Ending ending = drive.Run(c.args);
+      EXPECT_EQ(ending.status, 1);
+      EXPECT_EQ(ending.err, "\r\n" + c.message + "\r\n");
+      EXPECT_EQ(ending.out, kind == kDevice && c.header_shown ? kHeader : "");
+    }
+  }
+}
+
+// What would stop a run but is not needed passes unnoticed: a typed base
+// needs no working directory, and a stack that runs short only below the
+// deepest level is never short.
+TEST(Driver32, WhatARunDoesNotNeedCannotStopIt) {
+  Drive typed;
+  typed.memory.SetCurrentDirectory(std::nullopt);
+  EXPECT_EQ(typed.Run({"C:\\"}).out, kGolden);
+
+  Drive shallow;
+  shallow.host.stack_gone_at_depth = 4;  // more searches than the golden tree ever holds open
+  EXPECT_EQ(shallow.Run({"C:\\"}).out, kGolden);
+}
+
+}  // namespace
+}  // namespace dirgauge

@@ -1,0 +1,132 @@
+// The mount table read from mountinfo text, with the directories above the
+// mount points looked up in a made-up host instead of the real one.
+#include "platform/mount_table.h"
+
+#include <sys/sysmacros.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace dirgauge {
+namespace {
+
+// The directories of the made-up host that mount points may lie in, by
+// (device, inode). "/gone" is not among them: its mount point's parent
+// cannot be found.
+const std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> kHost = {
+    {"/", {makedev(8, 1), 2}},
+    {"/mnt", {makedev(8, 1), 100}},
+    {"/home", {makedev(8, 1), 200}},
+    {"/mnt/data", {makedev(8, 17), 2}},
+};
+
+bool IdentifyInHost(const std::string& path, std::uint64_t* dev, std::uint64_t* ino) {
+  const auto found = kHost.find(path);
+  if (found == kHost.end()) return false;
+  *dev = found->second.first;
+  *ino = found->second.second;
+  return true;
+}
+
+// Fields: ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER.
+const char* const kMountinfo =
+    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+    "23 22 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n"
+    "24 22 0:22 / /sys rw,nosuid shared:2 master:7 - sysfs sysfs rw\n"
+    "30 22 8:17 / /mnt/data rw,relatime - ext4 /dev/vdb rw\n"
+    "31 30 0:45 / /mnt/data/cg rw - cgroup2 none rw\n"
+    "32 22 0:40 / /mnt/my\\040disk rw - vfat /dev/vdc rw\n"
+    "33 22 0:41 / /mnt/tab\\011new\\012back\\134slash rw - tmpfs tmpfs rw\n"
+    "34 22 0:42 / /mnt/ends\\040 rw - tmpfs tmpfs rw\n"
+    // Binds: a subtree of the root's file system, and the kernel's /proc.
+    "35 22 8:1 /srv/export /home/view rw,relatime shared:1 - ext4 /dev/vda rw\n"
+    "36 22 0:21 / /mnt/procview rw master:12 - proc proc rw\n"
+    // A plain file system mounted over a proc mount point, and the reverse.
+    "37 22 0:50 / /mnt/over rw - proc proc rw\n"
+    "38 37 0:51 / /mnt/over rw - tmpfs tmpfs rw\n"
+    "39 22 0:52 / /mnt/under rw - tmpfs tmpfs rw\n"
+    "40 39 0:53 / /mnt/under rw - sysfs sysfs rw\n"
+    // Lines that say nothing usable.
+    "41 22 0:54 / /gone/away rw - tmpfs tmpfs rw\n"
+    "42 22 x:y / /mnt/baddev rw - tmpfs tmpfs rw\n"
+    "43 22 0:55 / /mnt/nodash rw tmpfs tmpfs rw\n"
+    "44 22 0:56\n"
+    "\n";
+
+TEST(MountTableTest, FindsEachMountPointInItsParentAsWhatIsMountedThere) {
+  const MountTable table = MountTable::Parse(kMountinfo, IdentifyInHost);
+  struct Case {
+    const char* what;
+    std::string parent;
+    std::string name;
+    bool found;
+    bool pseudo;
+    std::uint64_t dev;
+  };
+  const Case cases[] = {
+      {"a kernel file system below the root", "/", "proc", true, true, makedev(0, 21)},
+      {"optional fields before the dash", "/", "sys", true, true, makedev(0, 22)},
+      {"a disk", "/mnt", "data", true, false, makedev(8, 17)},
+      {"in a directory of another mount", "/mnt/data", "cg", true, true, makedev(0, 45)},
+      {"a blank written as \\040", "/mnt", "my disk", true, false, makedev(0, 40)},
+      {"a tab, a newline and a backslash", "/mnt", "tab\tnew\nback\\slash", true, false, makedev(0, 41)},
+      {"an escape at the end of the name", "/mnt", "ends ", true, false, makedev(0, 42)},
+      {"an escaped name is not found as written", "/mnt", "my\\040disk", false, false, 0},
+      {"a bind of a subtree is what it binds", "/home", "view", true, false, makedev(8, 1)},
+      {"a bind of /proc is proc", "/mnt", "procview", true, true, makedev(0, 21)},
+      {"a plain file system over a proc mount", "/mnt", "over", true, false, makedev(0, 51)},
+      {"a kernel file system over a plain one", "/mnt", "under", true, true, makedev(0, 53)},
+      {"a parent the host cannot find", "/gone", "away", false, false, 0},
+      {"a device that is no MAJOR:MINOR", "/mnt", "baddev", false, false, 0},
+      {"no dash before the type", "/mnt", "nodash", false, false, 0},
+      {"no mount of that name", "/mnt", "other", false, false, 0},
+      {"the root is no entry of anything", "/", "", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A parent the host cannot find is looked for where an unchecked lookup
+    // would have filed it: under device 0, inode 0.
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    IdentifyInHost(c.parent, &dev, &ino);
+    const MountTable::MountPoint* point = table.Find(dev, ino, c.name);
+    ASSERT_EQ(point != nullptr, c.found);
+    if (point == nullptr) continue;
+    EXPECT_EQ(point->name, c.name);
+    EXPECT_EQ(point->pseudo, c.pseudo);
+    EXPECT_EQ(point->dev, c.dev);
+  }
+}
+
+// The scan asks per directory whether anything is mounted in it at all, so
+// that most directories cost no lookup by name.
+TEST(MountTableTest, KnowsWhichDirectoriesHoldMountPoints) {
+  const MountTable table = MountTable::Parse(kMountinfo, IdentifyInHost);
+  EXPECT_TRUE(table.HasMountsIn(makedev(8, 1), 2));      // /
+  EXPECT_TRUE(table.HasMountsIn(makedev(8, 1), 100));    // /mnt
+  EXPECT_TRUE(table.HasMountsIn(makedev(8, 17), 2));     // /mnt/data
+  EXPECT_FALSE(table.HasMountsIn(makedev(8, 1), 300));   // a directory without mounts
+  EXPECT_FALSE(table.HasMountsIn(makedev(8, 17), 100));  // the inode of /mnt on another device
+
+  const MountTable empty = MountTable::Parse("", IdentifyInHost);
+  EXPECT_FALSE(empty.HasMountsIn(makedev(8, 1), 2));
+  EXPECT_EQ(empty.Find(makedev(8, 1), 2, "proc"), nullptr);
+}
+
+TEST(MountTableTest, KernelFileSystemsAreThePseudoOnes) {
+  for (const char* type : {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "debugfs", "tracefs",
+                           "securityfs", "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs",
+                           "binfmt_misc", "autofs", "nsfs", "rpc_pipefs"}) {
+    EXPECT_TRUE(MountTable::IsPseudoFileSystem(type)) << type;
+  }
+  for (const char* type : {"ext4", "tmpfs", "overlay", "nfs", "fuse.sshfs", "vfat", "", "Proc", "procfs"}) {
+    EXPECT_FALSE(MountTable::IsPseudoFileSystem(type)) << type;
+  }
+}
+
+}  // namespace
+}  // namespace dirgauge
