@@ -83,6 +83,7 @@ void WriteHeader(ReportStream& out, std::string_view base) {
 }
 
 int RunReport(Platform& host, int argc, const char* const* argv) {
+  host.Prepare();
   const std::string base = BaseDirectory(host, argc, argv);
   LeftIns = 0;
   dSize = CapacityOfCurrentDrive(host);

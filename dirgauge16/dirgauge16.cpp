@@ -61,6 +61,7 @@ void WriteHeader(ReportFile& out, std::string_view base) {
 }
 
 int RunReport(Platform& host, int argc, const char* const* argv) {
+  host.Prepare();
   ReportFile out(host);
   out.Check(place::kOpenReport);
 

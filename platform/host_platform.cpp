@@ -77,11 +77,18 @@ struct HostPlatform::Search {
   }
 };
 
-HostPlatform::HostPlatform() : mounts_(MountTable::FromHost()) {
+HostPlatform::HostPlatform() {
   if (int root = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); root >= 0) {
     Identify(root, &root_dev_, &root_ino_);
     close(root);
   }
+}
+
+// The mount table and the read-ahead take memory, which a starved host may
+// refuse: that is the driver's stop, not a failure to construct.
+void HostPlatform::Prepare() {
+  if (read_ahead_ != nullptr) return;
+  mounts_ = MountTable::FromHost();
   ReadAhead::Reader reader;
   reader.list = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
                        ReadAhead::Indexes& to_stat) { return ListDirectory(fd, dir, ancestors, buffer, to_stat); };

@@ -26,6 +26,7 @@ class HostPlatform : public Platform {
   HostPlatform();
   ~HostPlatform() override;
 
+  void Prepare() override;
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;

@@ -121,6 +121,11 @@ class Platform {
   // Human-readable reason for an error code of WriteOutcome.
   virtual std::string ErrorText(int error) = 0;
 
+  // Gets what the platform needs for a run, before any other call. Throws
+  // std::bad_alloc when the host has not the memory for it: drivers call it
+  // where running out of memory is one of their stops.
+  virtual void Prepare() {}
+
   // Stack bytes still free on the calling thread, or SIZE_MAX when unknown.
   virtual std::size_t StackLeft() = 0;
 

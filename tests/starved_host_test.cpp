@@ -230,13 +230,32 @@ TEST_F(StarvedHostTest, AScanThatGetsNoMemoryStopsAsDocumented) {
   EXPECT_EQ(run32.status, 1);
   EXPECT_EQ(run32.err, "\r\nOut of memory!\r\n");
   EXPECT_EQ(run32.out, "");
-#ifdef DIRGAUGE16_PATH
   const ProgramRun run16 = RunProgram(DIRGAUGE16_PATH, {tree_.Root()}, options);
   EXPECT_EQ(run16.signal, 0) << run16.err;
   EXPECT_EQ(run16.status, 203);
   const std::string header = ReferenceHeader16(tree_.Root());
   EXPECT_EQ(run16.out, header.substr(0, header.size() / 128 * 128) + "Runtime error 203 at 0000:03C9.\r\n");
-#endif
+}
+
+// Smaller allocations refused leave the host itself short before the scan
+// starts (its mount table's file buffer, its read-ahead): the same stops,
+// never an abort.
+TEST_F(StarvedHostTest, AHostThatGetsNoMemoryToStartWithStopsAsDocumented) {
+  if (kSanitized) GTEST_SKIP() << "the shim's allocations would bypass the sanitizers' allocator";
+  for (const char* from : {"8192", "4096", "1024"}) {
+    SCOPED_TRACE(std::string("every allocation of ") + from + " bytes or more refused");
+    const RunOptions options{.time_limit = kPatience,
+                             .environment = {"LD_PRELOAD=" MEMORY_SHIM_PATH,
+                                             std::string("DG_SHIM_REFUSE_MALLOC_FROM=") + from}};
+    const ProgramRun run32 = RunProgram(DIRGAUGE_PATH, {tree_.Root()}, options);
+    EXPECT_EQ(run32.signal, 0) << run32.err;
+    EXPECT_EQ(run32.status, 1);
+    EXPECT_EQ(run32.err, "\r\nOut of memory!\r\n");
+    const ProgramRun run16 = RunProgram(DIRGAUGE16_PATH, {tree_.Root()}, options);
+    EXPECT_EQ(run16.signal, 0) << run16.err;
+    EXPECT_EQ(run16.status, 203);
+    EXPECT_EQ(run16.out, "Runtime error 203 at 0000:03D4.\r\n");
+  }
 }
 
 }  // namespace
