@@ -11,6 +11,7 @@
 #include "dirgauge16/report_file.h"
 #include "dirgauge16/runtime_error.h"
 #include "platform/memory_platform.h"
+#include "tests/support/forwarding_platform.h"
 #include "tests/support/reference_report.h"
 
 namespace dirgauge {
@@ -20,32 +21,15 @@ constexpr int kOut = 1;
 
 // Remembers the last write asked of handle 1, whether the memory platform
 // let it through or not: after a stop that is the run-time error message.
-class Watched final : public Platform {
+class Watched final : public testing::ForwardingPlatform {
  public:
-  explicit Watched(MemoryPlatform& inner) : inner_(inner) {}
+  explicit Watched(MemoryPlatform& inner) : ForwardingPlatform(inner) {}
   std::string last_write;
 
-  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
-    return inner_.FindFirst(pattern, rec, attrib);
-  }
-  int FindNext(ffblk* rec) override { return inner_.FindNext(rec); }
-  void FindClose(ffblk* rec) override { inner_.FindClose(rec); }
-  bool CurrentDirectory(std::string* path) override { return inner_.CurrentDirectory(path); }
-  bool DiskFree(int drive, dfree* out) override { return inner_.DiskFree(drive, out); }
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
     if (handle == kOut) last_write.assign(data, size);
-    return inner_.Write(handle, data, size);
+    return ForwardingPlatform::Write(handle, data, size);
   }
-  HandleKind KindOfHandle(int handle) override { return inner_.KindOfHandle(handle); }
-  std::string ErrorText(int error) override { return inner_.ErrorText(error); }
-  std::size_t StackLeft() override { return inner_.StackLeft(); }
-  int RunWithStack(std::size_t bytes, const std::function<int()>& body) override {
-    return inner_.RunWithStack(bytes, body);
-  }
-  [[noreturn]] void Exit(int status) override { inner_.Exit(status); }
-
- private:
-  MemoryPlatform& inner_;
 };
 
 struct Ending {

@@ -13,6 +13,7 @@
 
 #include "dirgauge/dirgauge.h"
 #include "platform/memory_platform.h"
+#include "tests/support/forwarding_platform.h"
 
 namespace dirgauge {
 namespace {
@@ -42,9 +43,9 @@ const std::string kGolden = kHeader +
 // The memory platform with what a host may add to it: searches that throw
 // as a host's allocation or its descriptor table would, a stack that runs
 // short at some depth, and writes that take only a few bytes at a time.
-class Host final : public Platform {
+class Host final : public testing::ForwardingPlatform {
  public:
-  explicit Host(MemoryPlatform& inner) : inner_(inner) {}
+  explicit Host(MemoryPlatform& inner) : ForwardingPlatform(inner), inner_(inner) {}
 
   std::function<void(int)> at_find_first = [](int) {};  // given the number of the search, from 1
   std::size_t stack_gone_at_depth = SIZE_MAX;             // open searches at which the stack is short
@@ -56,20 +57,10 @@ class Host final : public Platform {
     at_find_first(++searches_);
     return inner_.FindFirst(pattern, rec, attrib);
   }
-  int FindNext(ffblk* rec) override { return inner_.FindNext(rec); }
-  void FindClose(ffblk* rec) override { inner_.FindClose(rec); }
-  bool CurrentDirectory(std::string* path) override { return inner_.CurrentDirectory(path); }
-  bool DiskFree(int drive, dfree* out) override { return inner_.DiskFree(drive, out); }
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
     return inner_.Write(handle, data, std::min(size, most_per_write));
   }
-  HandleKind KindOfHandle(int handle) override { return inner_.KindOfHandle(handle); }
-  std::string ErrorText(int error) override { return inner_.ErrorText(error); }
   std::size_t StackLeft() override { return inner_.OpenSearches() >= stack_gone_at_depth ? 1024 : SIZE_MAX; }
-  int RunWithStack(std::size_t bytes, const std::function<int()>& body) override {
-    return inner_.RunWithStack(bytes, body);
-  }
-  [[noreturn]] void Exit(int status) override { inner_.Exit(status); }
 
  private:
   MemoryPlatform& inner_;

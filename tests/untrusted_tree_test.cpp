@@ -255,19 +255,6 @@ TEST(UntrustedTreeTest, ABaseBelowADirectoryThatCannotBeListed) {
 
 // ---- Directories moved under the scan -------------------------------------------------
 
-// The names of `dir` in the order the host lists them.
-std::vector<std::string> ListedNames(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return names;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(stream);
-  return names;
-}
-
 // Moves two directories X and Y, each holding a large H and an empty
 // directory, so that the scan meets them again and again: whenever one of
 // their H is opened, that directory goes back to the top and the other one

@@ -53,20 +53,6 @@ void Print16(const WalkedDir& node, const std::string& path, std::int64_t parent
   }
 }
 
-// The names in the host directory `dir` in the order the host lists them;
-// empty when it cannot be listed.
-std::vector<std::string> ListedNames(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return names;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(stream);
-  return names;
-}
-
 }  // namespace
 
 std::string ReferenceLines32(const std::string& shown_base, const std::string& host_dir, std::int64_t capacity) {

@@ -146,4 +146,16 @@ std::string WalkedLines32(const WalkedDir& tree, const std::string& shown_base, 
   return out;
 }
 
+std::vector<std::string> ListedNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return names;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(stream);
+  return names;
+}
+
 }  // namespace dirgauge::testing

@@ -24,6 +24,10 @@ struct WalkedDir {
 // empty.
 WalkedDir WalkTree(const std::string& host_dir);
 
+// The names in the host directory `dir` in the order the host lists them,
+// "." and ".." aside; empty when it cannot be listed.
+std::vector<std::string> ListedNames(const std::string& dir);
+
 // The 32-bit edition's report lines (no header, no closing rule) for `tree`,
 // shown as `shown_base`, on a drive of `capacity` bytes.
 std::string WalkedLines32(const WalkedDir& tree, const std::string& shown_base, std::int64_t capacity);
