@@ -12,6 +12,7 @@
 #include "dirgauge16/runtime_error.h"
 #include "platform/memory_platform.h"
 #include "tests/support/forwarding_platform.h"
+#include "tests/support/memory_trees.h"
 #include "tests/support/reference_report.h"
 
 namespace dirgauge {
@@ -207,13 +208,7 @@ struct Drive {
     memory.SetCapacity(kDrive);
   }
   void AddGoldenTree() {
-    memory.AddFile("C:\\COMMAND.COM", 10240);
-    memory.AddDirectory("C:\\DOS");
-    memory.AddFile("C:\\DOS\\EDIT.COM", 5120);
-    memory.AddDirectory("C:\\DOS\\UTIL");
-    memory.AddFile("C:\\DOS\\UTIL\\LIST.COM", 5120);
-    memory.AddDirectory("C:\\GAMES");
-    memory.AddFile("C:\\GAMES\\TETRIS.EXE", 20480);
+    testing::AddGoldenTree(memory);
   }
   // A chain of `levels` directories below the root.
   void AddChain(int levels) {

@@ -14,6 +14,7 @@
 #include "dirgauge/dirgauge.h"
 #include "platform/memory_platform.h"
 #include "tests/support/forwarding_platform.h"
+#include "tests/support/memory_trees.h"
 
 namespace dirgauge {
 namespace {
@@ -78,13 +79,7 @@ struct Drive {
   Drive() {
     memory.AddRoot("C:");
     memory.SetCapacity(dfree{0, 1000, 512, 2});
-    memory.AddFile("C:\\COMMAND.COM", 10240);
-    memory.AddDirectory("C:\\DOS");
-    memory.AddFile("C:\\DOS\\EDIT.COM", 5120);
-    memory.AddDirectory("C:\\DOS\\UTIL");
-    memory.AddFile("C:\\DOS\\UTIL\\LIST.COM", 5120);
-    memory.AddDirectory("C:\\GAMES");
-    memory.AddFile("C:\\GAMES\\TETRIS.EXE", 20480);
+    testing::AddGoldenTree(memory);
   }
   Ending Run(const std::vector<std::string>& args) {
     std::vector<const char*> argv = {"dirgauge"};

@@ -67,13 +67,26 @@ void Limit(int resource, long value) {
 // Reads both pipes to their ends together, so a child that fills one of them
 // never blocks. Of standard output only the last `out_tail` bytes are kept
 // when it is not 0.
-void Drain(int out_fd, int err_fd, std::size_t out_tail, ProgramRun& run) {
+bool HasEnded(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+// Reads both pipes until their writers are gone, or until `child` has ended
+// and they hold nothing more: a process the child started may keep a copy
+// of them open for longer (Wine's service processes do).
+void Drain(int out_fd, int err_fd, pid_t child, std::size_t out_tail, ProgramRun& run) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   char buffer[65536];
   int open_pipes = 2;
   while (open_pipes > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    const int ready = poll(fds, 2, 100);
+    if (ready < 0) continue;
+    if (ready == 0) {
+      if (HasEnded(child)) break;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
@@ -88,6 +101,9 @@ void Drain(int out_fd, int err_fd, std::size_t out_tail, ProgramRun& run) {
       run.out_bytes += static_cast<std::size_t>(got);
       if (out_tail > 0 && run.out.size() > 2 * out_tail) run.out.erase(0, run.out.size() - out_tail);
     }
+  }
+  for (const struct pollfd& pipe_end : fds) {
+    if (pipe_end.fd >= 0) close(pipe_end.fd);
   }
   if (out_tail > 0 && run.out.size() > out_tail) run.out.erase(0, run.out.size() - out_tail);
 }
@@ -144,7 +160,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   close(out_pipe[1]);
   close(err_pipe[1]);
   ProgramRun run;
-  Drain(out_pipe[0], err_pipe[0], options.out_tail, run);
+  Drain(out_pipe[0], err_pipe[0], child, options.out_tail, run);
   int status = 0;
   struct rusage usage {};
   wait4(child, &status, 0, &usage);
