@@ -18,6 +18,9 @@ inline std::size_t BudgetCost(const Directory& dir) {
          dir.listing.names.size();
 }
 
+// Budget units the scan takes before it gives them back to the budget.
+inline constexpr std::size_t kTakenBatch = std::size_t{64} << 10;
+
 inline constexpr unsigned kMaxWorkers = 64;
 
 // Spins before a thread sleeps: the scan waiting for a directory a worker
