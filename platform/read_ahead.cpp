@@ -191,6 +191,7 @@ void ReadAhead::Promote(Directory* dir) {
   Directory* promoted[kPromoted];
   std::size_t count = 0;
   const std::size_t first = std::min(dir->children.size(), kPromoted);
+  for (std::size_t i = 0; i < first; ++i) __builtin_prefetch(dir->children[i]);  // the misses overlap
   for (std::size_t i = 0; i < first; ++i) {
     Directory* child = dir->children[i];
     if (child->state.load(std::memory_order_relaxed) != Directory::kQueued) continue;
