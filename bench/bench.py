@@ -314,10 +314,12 @@ def pinned(cpus):
     return ["taskset", "-c", ",".join(map(str, allowed))]
 
 
-def peer_commands(dirgauge, limitwalk, tree, cores, gdu, slow_peers=True):
+def peer_commands(dirgauge, limitwalk, tree, cores, gdu, slow_peers=True, dirgauge16=None):
     t = str(tree)
     commands = [
         Command("dirgauge", "dirgauge", [dirgauge, t]),
+        # The DOS edition, on the one tree that fits its heap.
+        *([Command("dirgauge16", "dirgauge16", [dirgauge16, t])] if dirgauge16 else []),
         # On one CPU dirgauge reads no directory ahead: the scan does it all.
         Command("dirgauge1", "dirgauge, 1 worker", ONE_CPU + [dirgauge, t]),
         Command("du", "du -b", ["du", "-b", t]),
@@ -559,6 +561,13 @@ def target_rows(results, cores):
         ("RSS dirgauge / RSS du -b",
          lambda t: ratio(results[t]["rss"]["dirgauge"], results[t]["rss"]["du"])
          if "du" in results[t]["rss"] else "n/a"),
+        ("dirgauge16 / dirgauge (time, ≤ 1.2)", lambda t: ratio(med(t, "dirgauge16"), med(t, "dirgauge"))
+         if "dirgauge16" in results[t]["timing"] else "n/a"),
+        ("dirgauge16 / dirgauge (peak RSS, ≤ 1.2)",
+         lambda t: ratio(results[t]["rss"]["dirgauge16"], results[t]["rss"]["dirgauge"])
+         if "dirgauge16" in results[t]["rss"] else "n/a"),
+        ("peak RSS per directory walked, bytes (≤ 120 at 1M)",
+         lambda t: f"{results[t]['rss']['dirgauge'] * 2**20 / results[t]['stamp']['dirgauge_dirs']:,.0f}"),
     ]
     names = list(results)
     out = ["| Figure | " + " | ".join(names) + " |", "|---|" + "--:|" * len(names)]
@@ -567,7 +576,17 @@ def target_rows(results, cores):
     return out
 
 
-def write_report(ctx, results, memory):
+def run_depth(dirgauge, cache):
+    """The Markdown section of bench/depth.py: peak RSS on chains of 1,000,
+    10,000 and 40,000 levels."""
+    run = subprocess.run([sys.executable, str(BENCH_DIR / "depth.py"), dirgauge, str(cache)],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        die(f"depth.py failed with status {run.returncode}: {run.stderr.strip()}")
+    return run.stdout.strip().splitlines()
+
+
+def write_report(ctx, results, memory, chains):
     cores = ctx["cores"]
     lines = [f"# dirgauge benchmark, {ctx['date']}, {cores} cores", ""]
     if ctx["changed"]:
@@ -577,6 +596,9 @@ def write_report(ctx, results, memory):
     lines += [
         f"- Machine: {cores} cores ({ctx['cpu']}), {ctx['mem_gib']:.1f} GiB RAM, "
         f"Linux {platform.release()}, trees on {ctx['fstype']} under {ctx['cache']}",
+        # Other work on the machine slows the threaded tools most: say how much there was.
+        "- Load average (1, 5, 15 minutes) at the start: " + ", ".join(f"{x:.1f}" for x in ctx["load"][0]) +
+        "; at the end: " + ", ".join(f"{x:.1f}" for x in ctx["load"][1]),
         f"- dirgauge: {ctx['dirgauge']}, sha256 {ctx['binary_sha']} "
         f"(repository at {ctx['revision']})",
         "- Tools: " + "; ".join(ctx["versions"].values()),
@@ -603,6 +625,7 @@ def write_report(ctx, results, memory):
         for tree, label, walked, mib in memory:
             lines.append(f"| {tree} | {label} | {walked:,} | {mib:.1f} | {mib * 2**20 / walked:,.0f} |")
         lines.append("")
+    lines += chains + [""]
     for name, result in results.items():
         lines += tree_section(name, result)
     lines += ["## Exact commands", "", "TREE is the fixture tree's path; CPUS the first N allowed CPUs.", ""]
@@ -637,11 +660,11 @@ def machine_facts(cache):
 # --------------------------------------------------------------------------
 
 
-def measure_tree(name, path, manifest, stamp, tools, run_dir, runs, cold):
+def measure_tree(name, path, manifest, stamp, tools, run_dir, runs, cold, dirgauge16=None):
     dirgauge, limitwalk, cores, gdu = tools
     notes, warnings = check_dirgauge(dirgauge, path, stamp)
     big = manifest["dirs_total_incl_root"] > 200_000
-    commands = peer_commands(dirgauge, limitwalk, path, cores, gdu, slow_peers=not big)
+    commands = peer_commands(dirgauge, limitwalk, path, cores, gdu, slow_peers=not big, dirgauge16=dirgauge16)
     log(f"timing on the {name} tree")
     timing = hyperfine(commands, run_dir / f"{name}.json", runs, 1 if big else WARMUP)
     rss = {c.key: peak_rss_mib(c) for c in commands}
@@ -700,6 +723,7 @@ def main():
     shutil.rmtree(run_dir, ignore_errors=True)
     run_dir.mkdir()
 
+    load_at_start = os.getloadavg()
     cold_reason = cold_cache_available() if want_cold else "not asked for (COLD=1)"
     cold = want_cold and cold_reason is None
     if want_cold and not cold:
@@ -722,17 +746,21 @@ def main():
     for name, params, by_preset, equal in trees:
         path, manifest, stamp = ensure_tree(cache, name, params, by_preset, limitwalk, equal)
         big = manifest["dirs_total_incl_root"] > 200_000
+        # The DOS edition's heap holds about 2,200 directories: small is its largest tree.
+        dg16 = dirgauge16 if name == "small" and os.access(dirgauge16, os.X_OK) else None
         results[name] = measure_tree(name, path, manifest, stamp, tools, run_dir,
-                                     million_runs if big else runs, cold)
+                                     million_runs if big else runs, cold, dg16)
         walked = stamp["dirgauge_dirs"]
         if big:
             rss = results[name]["rss"]
             memory += [(name, "dirgauge", walked, rss["dirgauge"]),
                        (name, "dirgauge, 1 worker", walked, rss["dirgauge1"])]
-        if name == "small" and os.access(dirgauge16, os.X_OK):
-            # The DOS edition's heap holds about 2,200 directories: this is its largest tree.
+        if dg16:
             memory += [(name, "dirgauge", walked, results[name]["rss"]["dirgauge"]),
-                       (name, "dirgauge16", walked, peak_rss_mib(Command("dg16", "dirgauge16", [dirgauge16, str(path)])))]
+                       (name, "dirgauge16", walked, results[name]["rss"]["dirgauge16"])]
+
+    log("peak memory on deep chains")
+    chains = run_depth(dirgauge, cache)
 
     # A rebuild in the middle of a run would mix two programs in one table.
     changed = sha256_of(dirgauge) != binary_sha
@@ -743,15 +771,15 @@ def main():
 
     cpu, mem_gib, fstype = machine_facts(cache)
     # The command list is shown with placeholders, not one tree's paths.
-    shown = peer_commands("dirgauge", "limitwalk", "TREE", cores, gdu) + \
+    shown = peer_commands("dirgauge", "limitwalk", "TREE", cores, gdu, dirgauge16="dirgauge16") + \
         [c for c in scaling_commands("dirgauge", "limitwalk", "TREE", cores)]
     ctx = dict(date=stamp_now.date().isoformat(), cores=cores, cpu=cpu, mem_gib=mem_gib,
                fstype=fstype, cache=cache, dirgauge=dirgauge, release=release,
                binary_sha=binary_sha[:12], changed=changed,
                revision=repo_revision(), versions=tool_versions(limitwalk), runs=runs,
-               million_runs=million_runs, commands=shown,
+               million_runs=million_runs, commands=shown, load=(load_at_start, os.getloadavg()),
                cold="measured on small, large, large-equal and dirs100k" if cold else f"skipped, {cold_reason}")
-    report = write_report(ctx, results, memory)
+    report = write_report(ctx, results, memory, chains)
 
     out_dir = BENCH_DIR / "results" if release else cache / "trial-results"
     # Old JSON goes first: a cold run's file must not outlive the run it came from.

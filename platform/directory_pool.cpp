@@ -81,11 +81,15 @@ DirectoryPool::~DirectoryPool() {
   for (Directory* dir : outgoing_) delete dir;
 }
 
+// A spare is reset by the thread that makes it anew, which is about to
+// write it anyway: the one that frees it (the scan, mostly) would wait on
+// lines another thread wrote last.
 Directory* DirectoryPool::Make() {
   if (spare_.empty()) shared_.Take(spare_);
   if (spare_.empty()) return new Directory;
   Directory* dir = spare_.back();
   spare_.pop_back();
+  Reset(*dir);
   return dir;
 }
 
@@ -94,7 +98,6 @@ void DirectoryPool::Free(Directory* dir) {
     delete dir;
     return;
   }
-  Reset(*dir);
   try {
     if (spare_.size() < kMaxSpare) {
       spare_.push_back(dir);

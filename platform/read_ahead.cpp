@@ -130,7 +130,8 @@ Directory* ReadAhead::AwaitRead(Directory* dir) {
 }
 
 Directory* ReadAhead::Took(Directory* dir) {
-  if (dir->counted) buffered_.fetch_sub(BudgetCost(*dir), std::memory_order_relaxed);
+  PrefetchNext(dir);
+  if (dir->counted) CountTaken(*dir);
   dir->state.store(Directory::kTaken, std::memory_order_relaxed);
   if (!workers_.empty()) Promote(dir);
   // Workers that spent the budget rest until the scan has used half of it,
@@ -142,16 +143,46 @@ Directory* ReadAhead::Took(Directory* dir) {
   return dir;
 }
 
+// The scan touches each directory a worker read first on lines that worker
+// wrote. Asked for early, while the scan works on `dir`, the lines of the
+// next one it takes come in meanwhile: the first subdirectory of `dir`, or,
+// when it has none, its next sibling.
+void ReadAhead::PrefetchNext(const Directory* dir) {
+  const Directory* parent = dir->parent;
+  const Directory* next = !dir->children.empty() ? dir->children.front()
+                          : parent != nullptr && parent->next_child < parent->children.size()
+                              ? parent->children[parent->next_child]
+                              : nullptr;
+  if (next == nullptr) return;
+  for (std::size_t line = 0; line < sizeof(Directory); line += kCacheLine) {
+    __builtin_prefetch(reinterpret_cast<const char*>(next) + line);
+  }
+}
+
+// What the scan takes leaves the budget in batches: every worker adds to
+// `buffered_` as it reads, and the scan subtracting on every directory would
+// wait on that line each time. Workers that rest for the budget see it at once.
+void ReadAhead::CountTaken(const Directory& dir) {
+  taken_cost_ += BudgetCost(dir);
+  if (taken_cost_ < kTakenBatch && !paused_.load(std::memory_order_relaxed)) return;
+  buffered_.fetch_sub(taken_cost_, std::memory_order_relaxed);
+  taken_cost_ = 0;
+}
+
 // The first subdirectories of the directory the scan just took are the
 // next it will ask for. Those still unread may lie under work found later
 // (readers finish out of order, so the stack is only nearly in the scan's
 // order); they and what lies below them go ahead of all other work, budget
 // or not: what the budget holds is then not what the scan needs next.
+// Only the first few are looked at, each at the cost of a line a worker
+// wrote: the later ones are far enough off for the work stack to serve.
 void ReadAhead::Promote(Directory* dir) {
   constexpr std::size_t kPromoted = 8;
   Directory* promoted[kPromoted];
   std::size_t count = 0;
-  for (std::size_t i = 0; i < dir->children.size() && count < kPromoted; ++i) {
+  const std::size_t first = std::min(dir->children.size(), kPromoted);
+  for (std::size_t i = 0; i < first; ++i) __builtin_prefetch(dir->children[i]);  // the misses overlap
+  for (std::size_t i = 0; i < first; ++i) {
     Directory* child = dir->children[i];
     if (child->state.load(std::memory_order_relaxed) != Directory::kQueued) continue;
     child->refs.fetch_add(1, std::memory_order_relaxed);
@@ -269,7 +300,7 @@ void ReadAhead::Cancel(Directory* dir) {
     if (state == Directory::kQueued) {
       DropFdHold(next->parent);  // nobody will open it
     } else if (state == Directory::kRead) {
-      if (next->counted) buffered_.fetch_sub(BudgetCost(*next), std::memory_order_relaxed);
+      if (next->counted) CountTaken(*next);
       next->state.store(Directory::kCancelled, std::memory_order_relaxed);
       for (Directory* child : next->children) pending.push_back(child);
       next->children.clear();

@@ -30,7 +30,8 @@
 //   closed at Release.
 // - Freed directories go back to the freeing thread's pool, with the
 //   storage of their listings; the scan, which frees most of them, hands
-//   them to the workers, which make most of them, in batches.
+//   them to the workers, which make most of them, in batches. A spare is
+//   reset when it is made again, by the thread that will write it.
 // - Work: a stack of directories to read, behind a spin lock held for a few
 //   instructions. Every reader pushes the subdirectories it found with the
 //   first on top, so the top is nearly the directory the scan will ask for
@@ -44,6 +45,12 @@
 // - Budgets: bytes of directories read ahead and not yet taken, and
 //   descriptors open. Workers rest while either is spent, but for promoted
 //   work, which may use twice the bytes; the scan never waits on a budget.
+//   The scan gives back what it takes in batches (kTakenBatch), at once
+//   while workers rest for the budget.
+// - Cache lines: what a thread writes for every directory (the budget, the
+//   count of descriptors, the work stacks, a directory's descriptor holds)
+//   sits on lines of its own, away from what the scan reads for every
+//   directory (a directory's state, references and children).
 // - Out of descriptors: the scan stops the workers for the rest of the run,
 //   waits for the ones busy to finish, closes every descriptor read-ahead
 //   holds, and from then on reads one directory at a time with one
@@ -68,34 +75,43 @@
 
 namespace dirgauge {
 
-struct Directory {
+// Lines of the processor's cache: what one thread writes for every
+// directory is kept off the lines another thread reads for every directory.
+inline constexpr std::size_t kCacheLine = 64;
+
+struct alignas(kCacheLine) Directory {
   enum State : int { kQueued, kReading, kRead, kTaken, kCancelled };
 
+  // What the scan reads when it takes the directory and lets it go, on one
+  // line: the first it misses on a directory a worker read.
+  std::atomic<int> state{kQueued};
+  std::atomic<int> refs{1};
+  std::atomic<bool> awaited{false};   // the scan sleeps on `state`
+  std::atomic<bool> promoted{false};  // the scan will ask for it (or its parent) next: see Promote
+  bool scan_only = false;             // a worker gave it back
+  bool identity_known = false;        // dev and ino come from the directory itself
+  bool counted = false;               // a worker read it: it counts against the budget
+  bool readable = false;              // written by the reader before kRead
+  Directory* parent = nullptr;        // null for a base directory
+  std::size_t entry_index = 0;        // its entry in the parent's listing
+  std::vector<Directory*> children;   // directories the scan will enter, in listing order
+  std::size_t next_child = 0;         // first child the scan has not asked for
+
+  // The descriptor, on a line of its own: the readers of its children drop
+  // their holds on it while the scan takes and lets go of its siblings.
+  alignas(kCacheLine) std::atomic<int> fd{-1};
+  std::atomic<int> fd_holds{0};
+  int scan_fd = -1;  // reopened for the scan by DescriptorOf
+
   // Fixed once the directory exists.
-  Directory* parent = nullptr;  // null for a base directory
   std::string host_name;        // its name in the parent
-  std::size_t entry_index = 0;  // its entry in the parent's listing
   std::size_t depth = 0;        // levels below its base
   std::uint64_t dev = 0;        // from the parent's listing, or from the directory once opened
   std::uint64_t ino = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> above;  // a base's directories up to the root
 
-  std::atomic<int> state{kQueued};
-  std::atomic<bool> awaited{false};  // the scan sleeps on `state`
-  std::atomic<bool> promoted{false};  // the scan will ask for it (or its parent) next: see Promote
-  std::atomic<int> refs{1};
-  std::atomic<int> fd{-1};
-  std::atomic<int> fd_holds{0};
-  bool scan_only = false;        // a worker gave it back
-  bool identity_known = false;   // dev and ino come from the directory itself
-  bool counted = false;          // a worker read it: it counts against the budget
-  int scan_fd = -1;              // reopened for the scan by DescriptorOf
-
   // Written by the reader before kRead, then by the scan alone.
-  bool readable = false;
   Listing listing;
-  std::vector<Directory*> children;  // directories the scan will enter, in listing order
-  std::size_t next_child = 0;        // first child the scan has not asked for
 };
 
 class ReadAhead {
@@ -189,6 +205,8 @@ class ReadAhead {
   void PublishForScan(Directory* dir, int fd);
   Directory* AwaitRead(Directory* dir);
   Directory* Took(Directory* dir);
+  void CountTaken(const Directory& dir);
+  static void PrefetchNext(const Directory* dir);
   void Promote(Directory* dir);
   void Cancel(Directory* dir);
   int Reopen(Directory* dir);
@@ -200,31 +218,37 @@ class ReadAhead {
   bool StepUp();
   bool StepDown(Directory* child);
 
+  // Set before any work is published, then only read.
   Reader reader_;
   WillEnter will_enter_;
   HasMounts has_mounts_;
   std::size_t worker_descriptors_ = 0;  // workers open no directory past this many descriptors
   unsigned wanted_workers_ = 0;
-
-  WorkQueue work_;                         // directories to read, the scan's next on top
-  WorkQueue promoted_;                     // what the scan will ask for next, found unread, and below it
   std::vector<std::thread> workers_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> starved_{false};
-  std::atomic<bool> paused_{false};        // the entry budget was spent; workers rest until half is free
-  std::atomic<int> sleepers_{0};
-  std::atomic<std::uint32_t> wake_epoch_{0};
-  std::atomic<int> busy_workers_{0};
-  std::atomic<std::size_t> buffered_{0};   // budget units of directories read and not taken
-  std::atomic<std::size_t> open_descriptors_{0};
-  std::atomic<std::size_t> open_jobs_{0};
-  SpinLock jobs_lock_;
-  std::vector<StatJob*> jobs_;             // large directories whose statx calls are shared out
 
-  SpareBatches spares_;                    // directories freed by the scan, for the workers
+  // The scan's alone.
   std::vector<Directory*> bases_;          // the scan's bases, outermost first
   Directory* cwd_at_ = nullptr;            // where the working directory is, once starved
-  Scratch scan_scratch_{spares_};
+  std::size_t taken_cost_ = 0;             // budget units taken, not yet given back to `buffered_`
+
+  // Each group below is written on every directory, or by every worker that
+  // rests, and has cache lines of its own.
+  alignas(kCacheLine) WorkQueue work_;     // directories to read, the scan's next on top
+  alignas(kCacheLine) WorkQueue promoted_;  // what the scan will ask for next, found unread, and below it
+  alignas(kCacheLine) std::atomic<std::size_t> buffered_{0};  // budget units of directories read and not taken
+  alignas(kCacheLine) std::atomic<std::size_t> open_descriptors_{0};
+  alignas(kCacheLine) std::atomic<int> busy_workers_{0};
+  alignas(kCacheLine) std::atomic<int> sleepers_{0};
+  std::atomic<std::uint32_t> wake_epoch_{0};
+  // Read on every directory, written seldom.
+  alignas(kCacheLine) std::atomic<bool> stopping_{false};
+  std::atomic<bool> starved_{false};
+  std::atomic<bool> paused_{false};        // the entry budget was spent; workers rest until half is free
+  std::atomic<std::size_t> open_jobs_{0};
+  alignas(kCacheLine) SpinLock jobs_lock_;
+  std::vector<StatJob*> jobs_;             // large directories whose statx calls are shared out
+  alignas(kCacheLine) SpareBatches spares_;  // directories freed by the scan, for the workers
+  alignas(kCacheLine) Scratch scan_scratch_{spares_};  // the scan's alone
 };
 
 }  // namespace dirgauge

@@ -13,10 +13,15 @@ namespace dirgauge {
 // subdirectories they made: enough to keep every worker busy, small enough
 // to cost little beside the tree the scan builds.
 inline constexpr std::size_t kBudget = std::size_t{8} << 20;
+// The cost is what the directory holds of the heap, not what it uses of it:
+// the storage of a listing grows by doubling.
 inline std::size_t BudgetCost(const Directory& dir) {
-  return sizeof(Directory) * (1 + dir.children.size()) + sizeof(ListedEntry) * dir.listing.entries.size() +
-         dir.listing.names.size();
+  return sizeof(Directory) * (1 + dir.children.size()) + sizeof(Directory*) * dir.children.capacity() +
+         sizeof(ListedEntry) * dir.listing.entries.capacity() + dir.listing.names.capacity();
 }
+
+// Budget units the scan takes before it gives them back to the budget.
+inline constexpr std::size_t kTakenBatch = std::size_t{64} << 10;
 
 inline constexpr unsigned kMaxWorkers = 64;
 

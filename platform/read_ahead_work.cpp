@@ -72,7 +72,9 @@ bool ReadAhead::MayTakeWork(bool promoted) const {
 // stack, nearly the one the scan will ask for soonest of all that nobody
 // reads yet.
 Directory* ReadAhead::FindWork(DirectoryPool& pool) {
-  if (buffered_.load(std::memory_order_relaxed) >= kBudget) paused_.store(true);
+  if (buffered_.load(std::memory_order_relaxed) >= kBudget && !paused_.load(std::memory_order_relaxed)) {
+    paused_.store(true);
+  }
   const bool promoted = !promoted_.Empty();
   if (!MayTakeWork(promoted)) return nullptr;
   busy_workers_.fetch_add(1);
