@@ -62,7 +62,7 @@ ReadAhead::~ReadAhead() {
   stopping_.store(true);
   wake_epoch_.fetch_add(1);
   wake_epoch_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (pthread_t worker : workers_) pthread_join(worker, nullptr);
   while (!bases_.empty()) Release(bases_.back());
   while (Directory* dir = work_.TakeNewest()) Unref(dir, scan_scratch_.pool);
   while (Directory* dir = promoted_.TakeNewest()) Unref(dir, scan_scratch_.pool);

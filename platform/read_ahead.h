@@ -60,6 +60,8 @@
 //   throws OutOfDescriptors.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -172,6 +174,7 @@ class ReadAhead {
 
   // Worker side (read_ahead_work.cpp).
   void StartWorkers();
+  static void* RunWorker(void* read_ahead);
   void Work();
   Directory* FindWork(DirectoryPool& pool);
   bool MayTakeWork(bool promoted) const;
@@ -224,7 +227,7 @@ class ReadAhead {
   HasMounts has_mounts_;
   std::size_t worker_descriptors_ = 0;  // workers open no directory past this many descriptors
   unsigned wanted_workers_ = 0;
-  std::vector<std::thread> workers_;
+  std::vector<pthread_t> workers_;
 
   // The scan's alone.
   std::vector<Directory*> bases_;          // the scan's bases, outermost first

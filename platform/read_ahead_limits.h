@@ -25,6 +25,11 @@ inline constexpr std::size_t kTakenBatch = std::size_t{64} << 10;
 
 inline constexpr unsigned kMaxWorkers = 64;
 
+// A worker's stack. Reading a directory takes a few kilobytes of it; the
+// host's default of several megabytes a thread would take much of an
+// address space the host limits, leaving the scan short.
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
+
 // Spins before a thread sleeps: the scan waiting for a directory a worker
 // reads, and an idle worker looking for work. Each costs some tens of
 // microseconds, less than a sleep and a wake-up.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
-#include <system_error>
 
 #include "platform/dir_reader.h"
 #include "platform/host_facts.h"
@@ -38,10 +37,24 @@ void ReadAhead::StartWorkers() {
   if (wanted_workers_ == 0 || !workers_.empty()) return;
   try {
     workers_.reserve(wanted_workers_);
-    for (unsigned i = 0; i < wanted_workers_; ++i) workers_.emplace_back([this] { Work(); });
-  } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
+    return;
   }
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return;
+  if (pthread_attr_setstacksize(&attr, kWorkerStackBytes) == 0) {
+    for (unsigned i = 0; i < wanted_workers_; ++i) {
+      pthread_t worker;
+      if (pthread_create(&worker, &attr, RunWorker, this) != 0) break;
+      workers_.push_back(worker);  // reserved: cannot throw
+    }
+  }
+  pthread_attr_destroy(&attr);
+}
+
+void* ReadAhead::RunWorker(void* read_ahead) {
+  static_cast<ReadAhead*>(read_ahead)->Work();
+  return nullptr;
 }
 
 void ReadAhead::Work() {
