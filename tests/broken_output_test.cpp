@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dos_limits.h"
 #include "tests/support/editions.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/leaving_reader.h"
@@ -30,11 +31,6 @@ void BuildTree(const FixtureTree& tree) {
     tree.Dir(dir);
     tree.File(dir + "/f", i);
   }
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::string CompleteReport(const Edition& edition, const FixtureTree& tree) {

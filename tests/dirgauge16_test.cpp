@@ -27,36 +27,27 @@
 
 #include "dirgauge16/runtime_error.h"
 #include "tests/support/break_in_write.h"
+#include "tests/support/dos_limits.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/reference_report.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
 
 namespace dirgauge::testing {
 namespace {
 
 std::string Dirgauge16() { return DIRGAUGE16_PATH; }
 
-// A scratch folder ("dg" and six letters or digits) with the two shapes of
-// tree the DOS limits are about.
+// A scratch folder whose name ("dg" and six letters or digits) is a valid
+// 8.3 name.
 class Scratch : public FixtureTree {
  public:
   Scratch() : FixtureTree("dg") {}
-  void Chain(const std::string& relative, int levels) const { FixtureTree::Chain(relative, levels, "d"); }
-  void Flat(const std::string& relative, int children) const {
-    for (int child = 0; child < children; ++child) Dir(relative + "/d" + std::to_string(child));
-  }
 };
 
 // ---- What the program must write ----------------------------------------------
 
 const std::string kRule = ReferenceRule16();
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::size_t CountLines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 // The tree of the golden reports: plain names, two that need aliases, a
 // file that takes a directory's 8.3 name when it is listed first, a hidden
@@ -108,42 +99,11 @@ TEST(Dirgauge16Test, ReportsATreeByteForByteWithAnArgumentAndFromTheWorkingDirec
 
 // ---- Stops during the scan --------------------------------------------------------
 
-// Into a file only the full 128-byte blocks the header filled are written
-// before the message; the rest of the header is lost with the buffer.
 TEST(Dirgauge16Test, StopsDuringTheScanAfterTheFullBlocksOfTheHeader) {
-  struct Case {
-    const char* what;
-    std::function<void(const Scratch&)> build;  // below "tree"
-    std::string cwd;                            // empty: the tree
-    int status;
-    CodePlace place;
-    std::size_t directories;  // reported by a complete run
-  };
-  const Case cases[] = {
-      {"25 levels", [](const Scratch& s) { s.Chain("tree", 25); }, "", 0, {}, 26},
-      {"26 levels", [](const Scratch& s) { s.Chain("tree", 26); }, "", 202, place::kScanStackCheck, 0},
-      {"2,214 directories", [](const Scratch& s) { s.Flat("tree", 2213); }, "", 0, {}, 2214},
-      {"2,215 directories", [](const Scratch& s) { s.Flat("tree", 2214); }, "", 203, place::kNewNode, 0},
-      {"a drive of 0 bytes", [](const Scratch&) {}, "/proc", 200, place::kCapacityShare, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Scratch scratch;
-    scratch.Dir("tree");
-    c.build(scratch);
-    const std::string tree = scratch.Path("tree");
-    const std::string out = scratch.Path("report.txt");
-    const ProgramRun run =
-        RunProgram(Dirgauge16(), {tree}, {.cwd = c.cwd.empty() ? tree : c.cwd, .stdout_path = out});
-    EXPECT_EQ(run.status, c.status);
-    const std::string written = ReadFile(out);
-    if (c.status == 0) {
-      EXPECT_EQ(CountLines(written), 8 + c.directories + 1);
-      continue;
-    }
-    const std::string header = ReferenceHeader16(tree);
-    EXPECT_EQ(written, header.substr(0, header.size() / 128 * 128) + RunErrorMessage(c.status, c.place));
-  }
+  ExpectTheDosLimits([](const std::string& host_dir) { return host_dir; },
+                     [](const std::string& base, const RunOptions& options) {
+                       return RunProgram(Dirgauge16(), {base}, options);
+                     });
 }
 
 // ---- Where the report goes ---------------------------------------------------------
@@ -189,48 +149,6 @@ TEST(Dirgauge16Test, DevicesAndAClosedHandle) {
   }
 }
 
-struct TerminalRun {
-  int status = -1;
-  std::string out;
-};
-
-// Runs the program with standard output on a pseudo-terminal in raw mode
-// (so that the line discipline leaves CR LF alone) and reads all it shows.
-TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd) {
-  struct termios raw {};
-  cfmakeraw(&raw);
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(slave, 1);
-    close(slave);
-    close(master);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv = {const_cast<char*>(DIRGAUGE16_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(slave);
-  TerminalRun run;
-  char buffer[4096];
-  struct pollfd wait_for_output = {master, POLLIN, 0};
-  // The master reads EIO once the child has closed the last slave handle.
-  while (poll(&wait_for_output, 1, 30'000) > 0) {
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;
-    run.out.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(master);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 // On the console every write statement shows at once: a complete report is
 // the same text as in a file, and a stop during the scan leaves the whole
 // header on the screen, not only its full blocks.
@@ -239,11 +157,11 @@ TEST(Dirgauge16Test, OnATerminalEveryStatementShowsAtOnce) {
   BuildGoldenTree(scratch);
   const std::string tree = scratch.Path("tree");
   const ProgramRun piped = RunProgram(Dirgauge16(), {tree}, {.cwd = tree});
-  const TerminalRun shown = RunOnTerminal({tree}, tree);
+  const TerminalRun shown = RunOnTerminal(Dirgauge16(), {tree}, tree);
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.out, piped.out);
 
-  const TerminalRun stopped = RunOnTerminal({tree}, "/proc");
+  const TerminalRun stopped = RunOnTerminal(Dirgauge16(), {tree}, "/proc");
   EXPECT_EQ(stopped.status, 200);
   EXPECT_EQ(stopped.out, ReferenceHeader16(tree) + RunErrorMessage(200, place::kCapacityShare));
 }

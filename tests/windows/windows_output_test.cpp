@@ -23,27 +23,18 @@
 
 #include "dirgauge16/runtime_error.h"
 #include "tests/support/break_in_write.h"
+#include "tests/support/dos_limits.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/leaving_reader.h"
 #include "tests/support/reference_report.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
 #include "tests/windows/host_listing.h"
 #include "tests/windows/wine.h"
 #include "tests/windows/windows_reference.h"
 
 namespace dirgauge::testing {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::size_t CountLines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
-
-void Flat(const FixtureTree& tree, const std::string& relative, int children) {
-  for (int child = 0; child < children; ++child) tree.Dir(relative + "/d" + std::to_string(child));
-}
 
 // A report of about 15 KB in either edition: longer than a page of pipe and
 // many blocks of either edition's buffer.
@@ -54,45 +45,13 @@ void BuildWideTree(const FixtureTree& tree) {
   }
 }
 
-// Into a file only the full 128-byte blocks the header filled are written
-// before the message; the rest of the header is lost with the buffer.
 TEST(WindowsOutputTest, TheDosEditionStopsAtItsLimitsAfterTheFullBlocksOfTheHeader) {
   // Wine takes the working directory /proc as the root of a drive of its
   // own once a letter stands for it; the kernel's file system has 0 bytes.
   const WineDrive drive_p('P', "/proc");
-  struct Case {
-    const char* what;
-    std::function<void(const FixtureTree&)> build;  // below "tree"
-    std::string cwd;                                // empty: the tree
-    int status;
-    CodePlace place;
-    std::size_t directories;  // reported by a complete run
-  };
-  const Case cases[] = {
-      {"25 levels", [](const FixtureTree& t) { t.Chain("tree", 25, "d"); }, "", 0, {}, 26},
-      {"26 levels", [](const FixtureTree& t) { t.Chain("tree", 26, "d"); }, "", 202, place::kScanStackCheck, 0},
-      {"2,214 directories", [](const FixtureTree& t) { Flat(t, "tree", 2213); }, "", 0, {}, 2214},
-      {"2,215 directories", [](const FixtureTree& t) { Flat(t, "tree", 2214); }, "", 203, place::kNewNode, 0},
-      {"a current drive of 0 bytes", [](const FixtureTree&) {}, "/proc", 200, place::kCapacityShare, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FixtureTree tree;
-    tree.Dir("tree");
-    c.build(tree);
-    const std::string base = OnDriveZ(tree.Path("tree"));
-    const std::string out = tree.Path("report.txt");
-    const ProgramRun run =
-        RunUnderWine(Dirgauge16Exe(), {base}, {.cwd = c.cwd.empty() ? tree.Path("tree") : c.cwd, .stdout_path = out});
-    EXPECT_EQ(run.status, c.status);
-    const std::string written = ReadFile(out);
-    if (c.status == 0) {
-      EXPECT_EQ(CountLines(written), 8 + c.directories + 1);
-      continue;
-    }
-    const std::string header = ReferenceHeader16(base);
-    EXPECT_EQ(written, header.substr(0, header.size() / 128 * 128) + RunErrorMessage(c.status, c.place));
-  }
+  ExpectTheDosLimits(OnDriveZ, [](const std::string& base, const RunOptions& options) {
+    return RunUnderWine(Dirgauge16Exe(), {base}, options);
+  });
 }
 
 // With a capacity of 0 the 32-bit edition shows every share of the drive as
@@ -215,25 +174,7 @@ TEST(WindowsOutputTest, CtrlCEndsTheDosEditionWithStatus255AndWritesNothingMore)
 // its own (cursor moves for blanks, line wrapping), so what can be compared
 // is the text without them and without white space.
 std::string ShownOnTerminal(const WineCommand& command, const std::string& cwd) {
-  struct termios raw {};
-  cfmakeraw(&raw);
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(slave, 1);
-    close(slave);
-    close(master);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    ExecProgram(command.program, command.args);
-  }
-  close(slave);
-  std::string shown;
-  char buffer[4096];
-  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
-  close(master);
-  waitpid(child, nullptr, 0);
+  std::string shown = RunOnTerminal(command.program, command.args, cwd).out;
   shown = std::regex_replace(shown, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\x1b\\][^\x07]*\x07"), "");
   std::erase_if(shown, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
   return shown;
