@@ -3,6 +3,7 @@
 // stat call relative to the directory, never following a link.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -42,6 +43,10 @@ std::uint64_t DeviceNumber(unsigned major_number, unsigned minor_number);
 // The identity (device and inode) of the open file `fd`; false when the host
 // cannot tell.
 bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino);
+
+// True when an open failed for want of a descriptor, the process's or the
+// system's.
+inline bool IsOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 // Opens the entry `name` of the directory `parent_fd` as a directory,
 // without following a link and without blocking on a device or FIFO that

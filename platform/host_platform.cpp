@@ -211,7 +211,7 @@ Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& 
 
 Directory* HostPlatform::OpenTyped(const std::string& dir) {
   const int fd = ResolveTyped(dir + '\\');
-  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) throw OutOfDescriptors();
+  if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
   if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
@@ -358,6 +358,22 @@ int HostPlatform::ResolveTyped(std::string_view dir) {
   return ResolveByComponents(rest, from_root);
 }
 
+namespace {
+
+// Opens through `open_at` below the directory `dir_fd` and closes `dir_fd`.
+// With no descriptor to spare for the new one, the working directory takes
+// the place of `dir_fd` while it is closed.
+template <typename OpenAt>
+int OpenBelowAndClose(int dir_fd, const OpenAt& open_at) {
+  int fd = open_at(dir_fd);
+  const bool through_working_directory = fd < 0 && IsOutOfDescriptors(errno) && fchdir(dir_fd) == 0;
+  close(dir_fd);
+  if (through_working_directory) fd = open_at(AT_FDCWD);
+  return fd;
+}
+
+}  // namespace
+
 int HostPlatform::ResolveByComponents(std::string_view rest, bool from_root) {
   int fd = OpenPassage(AT_FDCWD, from_root ? "/" : ".");
   while (fd >= 0) {
@@ -366,20 +382,11 @@ int HostPlatform::ResolveByComponents(std::string_view rest, bool from_root) {
     std::size_t end = 0;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     const std::string component(rest.substr(0, end));
-    int next = OpenTypedComponent(fd, component);
-    // With one descriptor to spare, the working directory holds the place.
-    const bool one_descriptor = next < 0 && (errno == EMFILE || errno == ENFILE) && fchdir(fd) == 0;
-    close(fd);
-    if (one_descriptor) next = OpenTypedComponent(AT_FDCWD, component);
-    fd = next;
+    fd = OpenBelowAndClose(fd, [&](int dir_fd) { return OpenTypedComponent(dir_fd, component); });
     rest.remove_prefix(end);
   }
   if (fd < 0) return -1;
-  int readable = OpenForListing(fd, ".");
-  const bool one_descriptor = readable < 0 && (errno == EMFILE || errno == ENFILE) && fchdir(fd) == 0;
-  close(fd);
-  if (one_descriptor) readable = OpenForListing(AT_FDCWD, ".");
-  return readable;
+  return OpenBelowAndClose(fd, [](int dir_fd) { return OpenForListing(dir_fd, "."); });
 }
 
 // Only a name the directory does not hold is matched the flavour's way: an

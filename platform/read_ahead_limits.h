@@ -2,7 +2,6 @@
 // for them.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 
 #include "platform/read_ahead.h"
@@ -42,7 +41,6 @@ inline constexpr unsigned kIdleSpins = 1u << 12;
 inline constexpr std::size_t kShareAbove = 256;
 inline constexpr std::size_t kChunk = 64;
 
-inline bool IsOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 // The CPUs this process may run on, less the scan's own; none on one CPU.
 unsigned WorkerCount();
