@@ -143,11 +143,8 @@ class Host16Platform final : public HostPlatform {
   // upper-case form when that is a valid 8.3 name, else the alias it would
   // have alone in its directory.
   bool ShortNameIn(int dir, std::string_view host_name, std::string* short_name) {
-    const int listed = OpenForListing(dir, ".");
     Listing listing;
-    const bool read = listed >= 0 && Identify(listed, &listing.dev, &listing.ino) && ReadNamed(listed, listing);
-    if (listed >= 0) close(listed);
-    if (!read) {
+    if (!ReadNamed(dir, listing)) {
       const std::optional<std::string> alone = ShortNameAssigner().Assign(host_name);
       if (alone) *short_name = *alone;
       return alone.has_value();

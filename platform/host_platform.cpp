@@ -219,10 +219,14 @@ Directory* HostPlatform::OpenTyped(const std::string& dir) {
   return nullptr;
 }
 
-bool HostPlatform::ReadNamed(int fd, Listing& listing) {
+bool HostPlatform::ReadNamed(int dir_fd, Listing& listing) {
+  const int fd = OpenForListing(dir_fd, ".");
+  if (fd < 0) return false;
+  bool read = Identify(fd, &listing.dev, &listing.ino);
   listing.is_host_root = listing.dev == root_dev_ && listing.ino == root_ino_;
-  const bool read = ReadListing(
-      fd, mounts_, [](std::uint64_t, std::uint64_t) { return false; }, listing, buffer_);
+  read = read && ReadListing(
+                     fd, mounts_, [](std::uint64_t, std::uint64_t) { return false; }, listing, buffer_);
+  close(fd);
   if (read) NameEntries(listing);
   return read;
 }
@@ -397,12 +401,8 @@ int HostPlatform::OpenTypedComponent(int dir_fd, const std::string& component) {
   if (fd >= 0 || errno != ENOENT) return fd;
   struct stat info {};
   if (fstatat(dir_fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return -1;
-  const int listed = OpenForListing(dir_fd, ".");
-  if (listed < 0) return -1;
   Listing listing;
-  const bool read = Identify(listed, &listing.dev, &listing.ino) && ReadNamed(listed, listing);
-  close(listed);
-  const ListedEntry* match = read ? MatchTyped(listing, component) : nullptr;
+  const ListedEntry* match = ReadNamed(dir_fd, listing) ? MatchTyped(listing, component) : nullptr;
   if (match == nullptr) return -1;
   return OpenPassage(dir_fd, std::string(listing.HostName(*match)).c_str());
 }

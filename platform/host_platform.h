@@ -47,8 +47,9 @@ class HostPlatform : public Platform {
   // name, or null.
   virtual const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) = 0;
 
-  // Reads and names the entries of the open directory `fd`.
-  bool ReadNamed(int fd, Listing& listing);
+  // Reads and names the entries of the directory `dir_fd`, through a
+  // descriptor of its own: `dir_fd` may be open only to pass through.
+  bool ReadNamed(int dir_fd, Listing& listing);
 
   // Ends every search and stops the workers reading ahead. A flavour's
   // destructor calls it first: until then a worker may still be naming the
