@@ -37,7 +37,7 @@ inline constexpr std::size_t kWorkerAddressCost = kWorkerStackBytes + (std::size
 // reads, and an idle worker looking for work. Each costs some tens of
 // microseconds, less than a sleep and a wake-up.
 inline constexpr unsigned kScanSpins = 1u << 14;
-inline constexpr unsigned kIdleSpins = 1u << 12;
+inline constexpr unsigned kIdleSpins = 64;
 
 // A directory with more entries to stat than this shares them out among
 // idle workers in chunks, so that the scan does not wait on one thread
