@@ -1,6 +1,5 @@
 #include "platform/host_platform.h"
 
-#include <alloca.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -469,14 +468,15 @@ void LearnMainStackBounds() {
 }
 
 // Touches `bytes` of stack below the caller's frame, a page at a time from
-// the top, so that the host maps them now.
+// the top, so that the host maps it now: each call takes a piece of it as
+// its own frame and leaves the rest to the next.
 [[gnu::noinline]] void TouchStackBelow(std::size_t bytes) {
-  volatile char* area = static_cast<volatile char*>(alloca(bytes));
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  for (std::size_t at = bytes; at > 0;) {
-    at = at > page ? at - page : 0;
-    area[at] = 0;
-  }
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  constexpr std::size_t kSmallestPage = 4096;
+  volatile char piece[kPiece];
+  for (std::size_t at = kPiece; at >= kSmallestPage; at -= kSmallestPage) piece[at - 1] = 0;
+  if (bytes > kPiece) TouchStackBelow(bytes - kPiece);
+  static_cast<void>(piece[0]);  // after the call: this frame stays while the next is made
 }
 
 // The main thread's stack, for a run that got no thread of its own: as much
