@@ -90,6 +90,8 @@ HostPlatform::HostPlatform() {
 // refuse: that is the driver's stop, not a failure to construct.
 void HostPlatform::Prepare() {
   if (read_ahead_ != nullptr) return;
+  // Before the workers start: see ShareOneHeap.
+  if (AddressSpaceLimited()) ShareOneHeap();
   mounts_ = MountTable::FromHost();
   ReadAhead::Reader reader;
   reader.list = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
