@@ -29,11 +29,15 @@ inline constexpr unsigned kMaxWorkers = 64;
 // address space the host limits, leaving the scan short.
 inline constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
 
+// The address space a worker takes: its stack and the guard page below it.
+// Its heap is the one all threads share once the address space is limited.
+inline constexpr std::size_t kWorkerAddressCost = kWorkerStackBytes + (std::size_t{64} << 10);
+
 // Spins before a thread sleeps: the scan waiting for a directory a worker
 // reads, and an idle worker looking for work. Each costs some tens of
 // microseconds, less than a sleep and a wake-up.
 inline constexpr unsigned kScanSpins = 1u << 14;
-inline constexpr unsigned kIdleSpins = 1u << 12;
+inline constexpr unsigned kIdleSpins = 64;
 
 // A directory with more entries to stat than this shares them out among
 // idle workers in chunks, so that the scan does not wait on one thread
@@ -44,5 +48,9 @@ inline constexpr std::size_t kChunk = 64;
 
 // The CPUs this process may run on, less the scan's own; none on one CPU.
 unsigned WorkerCount();
+
+// Of `wanted` workers, as many as take at most half of the address space
+// left: the other half stays for the tree the scan builds.
+unsigned AffordableWorkers(unsigned wanted);
 
 }  // namespace dirgauge

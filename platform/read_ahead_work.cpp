@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/address_room.h"
 #include "platform/dir_reader.h"
 #include "platform/host_facts.h"
 #include "platform/read_ahead.h"
@@ -19,6 +20,12 @@ namespace dirgauge {
 unsigned WorkerCount() {
   const unsigned cpus = UsableCpus();
   return cpus <= 1 ? 0 : std::min(cpus, kMaxWorkers);
+}
+
+unsigned AffordableWorkers(unsigned wanted) {
+  if (wanted == 0 || !AddressSpaceLimited()) return wanted;
+  const std::size_t room = AddressRoom(2 * kWorkerAddressCost * wanted);
+  return static_cast<unsigned>(std::min<std::size_t>(wanted, room / 2 / kWorkerAddressCost));
 }
 
 struct ReadAhead::StatJob {
@@ -35,6 +42,8 @@ struct ReadAhead::StatJob {
 // refuses threads or memory for them gets fewer workers or none.
 void ReadAhead::StartWorkers() {
   if (wanted_workers_ == 0 || !workers_.empty()) return;
+  wanted_workers_ = AffordableWorkers(wanted_workers_);
+  if (wanted_workers_ == 0) return;
   try {
     workers_.reserve(wanted_workers_);
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,6 @@
 // The stack of directories to read, behind a spin lock: every operation
-// holds it for a few instructions, so waiting for it costs less than a
-// system call would.
+// holds it for a few instructions, so waiting for it mostly costs less than
+// a system call would; a thread that waits longer sleeps.
 #pragma once
 
 #include <atomic>
@@ -13,12 +13,22 @@ struct Directory;
 
 class SpinLock {
  public:
+  // Spins as long as a holder takes, then sleeps: a holder the host has
+  // preempted would otherwise have every other thread burn its time slice.
   void lock() {
-    while (flag_.test_and_set(std::memory_order_acquire)) {
-      while (flag_.test(std::memory_order_relaxed)) Relax();
+    for (unsigned spin = 0; spin < kSpins; ++spin) {
+      int expected = kFree;
+      if (state_.load(std::memory_order_relaxed) == kFree &&
+          state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire)) {
+        return;
+      }
+      Relax();
     }
+    while (state_.exchange(kWaitedFor, std::memory_order_acquire) != kFree) state_.wait(kWaitedFor);
   }
-  void unlock() { flag_.clear(std::memory_order_release); }
+  void unlock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kWaitedFor) state_.notify_one();
+  }
 
   // A hint to the processor that this thread spins.
   static void Relax() {
@@ -28,7 +38,9 @@ class SpinLock {
   }
 
  private:
-  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+  enum : int { kFree, kHeld, kWaitedFor };
+  static constexpr unsigned kSpins = 64;
+  std::atomic<int> state_{kFree};
 };
 
 class WorkQueue {

@@ -17,8 +17,8 @@ namespace {
 void Limit(int resource, long value) {
   if (value < 0) return;
   struct rlimit limit {};
-  limit.rlim_cur = static_cast<rlim_t>(value);
-  limit.rlim_max = static_cast<rlim_t>(value);
+  limit.rlim_cur = value == kUnlimited ? RLIM_INFINITY : static_cast<rlim_t>(value);
+  limit.rlim_max = limit.rlim_cur;
   setrlimit(resource, &limit);
 }
 
@@ -41,6 +41,7 @@ void Limit(int resource, long value) {
   Limit(RLIMIT_FSIZE, options.file_size_limit);
   Limit(RLIMIT_NOFILE, options.open_files_limit);
   Limit(RLIMIT_AS, options.address_space_limit);
+  Limit(RLIMIT_STACK, options.stack_limit);
   if (options.drop_privileges && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   if (options.time_limit > 0) alarm(options.time_limit);  // survives the exec
   Limit(RLIMIT_NPROC, options.process_limit);

@@ -2,6 +2,7 @@
 // and collects what it wrote and how it ended.
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct ProgramRun {
   long max_rss_kib = 0;       // peak resident memory of the program
 };
 
+// A limit of RunOptions that lifts the host's limit altogether.
+inline constexpr long kUnlimited = LONG_MAX;
+
 struct RunOptions {
   std::string cwd;                 // working directory; empty: unchanged
   bool remove_cwd = false;         // remove that (empty) directory once the program is in it
@@ -26,6 +30,7 @@ struct RunOptions {
   long file_size_limit = -1;       // RLIMIT_FSIZE in bytes
   long open_files_limit = -1;      // RLIMIT_NOFILE
   long address_space_limit = -1;   // RLIMIT_AS in bytes
+  long stack_limit = -1;           // RLIMIT_STACK in bytes; kUnlimited for none
   bool drop_privileges = false;    // run as user and group 65534
   bool one_cpu = false;            // bind to one CPU, where nothing is read ahead
   unsigned time_limit = 0;         // seconds until SIGALRM ends the program; 0: none
