@@ -20,7 +20,7 @@ build:
 ## build dirgauge alone, report ARGS (default: the working dir)
 run:
 	@cmake --preset $(PRESET) >/dev/null
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target dirgauge >&2
+	@GNUMAKEFLAGS=--no-print-directory cmake --build --preset $(PRESET) -j $(JOBS) --target dirgauge >&2
 	@./build/$(PRESET)/dirgauge/dirgauge $(ARGS)
 
 # The whole suite, then once more with the portable POSIX host, then under
