@@ -6,19 +6,27 @@ PREFIX ?= /usr/local
 PRESET ?= dev
 
 .PHONY: all build run test test-portable test-sanitize test-tsan analyse bench install windows package clean
+.PHONY: help uninstall
 
 all: build
 
+## build everything of PRESET into build/<preset>
 build:
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+# Only the program it runs, with the build's messages on standard error, so
+# that `make run ARGS=dir > report.txt` holds the report and nothing else.
+## build dirgauge alone, report ARGS (default: the working dir)
+run:
+	@cmake --preset $(PRESET) >/dev/null
+	@GNUMAKEFLAGS=--no-print-directory cmake --build --preset $(PRESET) -j $(JOBS) --target dirgauge >&2
 	@./build/$(PRESET)/dirgauge/dirgauge $(ARGS)
 
 # The whole suite, then once more with the portable POSIX host, then under
 # the sanitizers, then under ThreadSanitizer (where the compiler has it),
 # then the analysers.
+## build everything, run the whole suite (cost: README)
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 	@$(MAKE) --no-print-directory test-portable
@@ -26,46 +34,74 @@ test: build
 	@$(MAKE) --no-print-directory test-tsan
 	@$(MAKE) --no-print-directory analyse
 
+## the suite with the portable POSIX host
 test-portable:
 	@cmake --preset portable >/dev/null
 	@cmake --build --preset portable -j $(JOBS)
 	ctest --preset portable -j $(JOBS)
 
+## the suite under AddressSanitizer and UBSan
 test-sanitize:
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
+## the suite under ThreadSanitizer
 test-tsan:
 	@if echo 'int main(){}' | $(CXX) -x c++ -fsanitize=thread -o /dev/null - 2>/dev/null; then \
 	  cmake --preset tsan >/dev/null && cmake --build --preset tsan -j $(JOBS) && ctest --preset tsan -j $(JOBS); \
 	else echo "test-tsan: skipped: $(CXX) cannot build with -fsanitize=thread"; fi
 
+## clang-tidy and cppcheck
 analyse:
 	@./tools/analyse.sh
 
+## speed and memory against du, gdu, ncdu and the floor
 bench:
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@DIRGAUGE=$(CURDIR)/build/release/dirgauge/dirgauge ./bench/run.sh
 
+## install the programs and man pages under PREFIX
 install:
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX)
 
+## remove what `make install` installed
+uninstall:
+	@manifest=build/release/install_manifest.txt; \
+	if [ ! -f $$manifest ]; then echo "uninstall: nothing to remove: $$manifest is missing (make install writes it)" >&2; exit 1; fi; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "removed $$file"; fi; \
+	done < $$manifest; \
+	rm -f $$manifest
+
 # Both programs as Windows .exe files (MinGW-w64 cross build), into
 # build/windows/.
+## the Windows .exe files, into build/windows/
 windows:
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
-# The Debian package and the zip of the Windows programs, into build/packages/.
-package: windows
+# The Debian package, and the zip of the Windows programs where the MinGW-w64
+# cross compiler is installed, into build/packages/.
+## the .deb, and the Windows zip where mingw-w64 is
+package:
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	cd build/release && cpack -G DEB -B $(CURDIR)/build/packages
-	cd build/windows && cpack -G ZIP -B $(CURDIR)/build/packages
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then \
+	  $(MAKE) --no-print-directory windows && cd build/windows && cpack -G ZIP -B $(CURDIR)/build/packages; \
+	else echo "package: the Windows zip skipped: the MinGW-w64 cross compiler (Debian package mingw-w64) is missing"; fi
 
+## remove every build
 clean:
 	rm -rf build
+
+## this list: a target a line
+help:
+	@awk '/^## / { text = substr($$0, 4); next } \
+	      text != "" && /^[a-z][a-z0-9-]*:/ { sub(/:.*/, ""); printf "make %-14s %s\n", $$0, text } \
+	      { text = "" }' $(firstword $(MAKEFILE_LIST))
+	@echo "variables: ARGS (run), PRESET (dev), JOBS (nproc), PREFIX (/usr/local)"

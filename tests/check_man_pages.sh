@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Renders every man page of a folder as man shows it in an 80-column
+# terminal and fails on any warning man or groff gives (a table wider than
+# the line, an unknown request, a line that cannot be broken). Without man
+# or groff the check is skipped: status 77.
+#
+#   tests/check_man_pages.sh man-folder
+set -euo pipefail
+
+readonly skipped=77
+folder=$1
+
+for tool in man groff; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is missing (Debian packages man-db and groff-base)"
+    exit $skipped
+  fi
+done
+
+failed=0
+for page in "$folder"/*.1; do
+  # --warnings turns on groff's warnings, as lintian checks them.
+  warnings=$(MANWIDTH=80 MAN_KEEP_FORMATTING= LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null) || {
+    echo "$page: man failed"
+    failed=1
+  }
+  if [ -n "$warnings" ]; then
+    echo "$page: warnings at 80 columns:"
+    echo "$warnings"
+    failed=1
+  fi
+done
+[ $failed -eq 0 ] && echo "every man page renders at 80 columns without a warning"
+exit $failed
