@@ -33,7 +33,7 @@ case $action in
       mkfifo "$ready"
       setsid "$wine" "$keeper" </dev/null >"$ready" 2>/dev/null &
       line=
-      read -r -t 600 line <"$ready" || true
+      read -r -t 300 line <"$ready" || true
       rm -f "$ready"
       if [ "${line%$'\r'}" = ready ]; then exit 0; fi
       echo "Wine did not start the keeper (attempt $attempt)"
