@@ -142,24 +142,27 @@ TEST(BrokenOutputTest, APipeWhoseReaderLagsGetsTheWholeReport) {
 
 // Into a file or a blocking pipe the report's blocks go out many at a time:
 // the header's before the scan, the rest in writes of up to 64 KiB, where a
-// write of each block would take one call per 512 (dirgauge) or 128
-// (dirgauge16) bytes.
+// write of each block took one call per 512 (dirgauge) or 128 (dirgauge16)
+// bytes. The host counts every write of the process, a sanitizer's own
+// included, so the bound is far from both ways of writing.
 TEST(BrokenOutputTest, AFileOrAPipeTakesTheBlocksInFewWrites) {
   FixtureTree tree;
-  BuildTree(tree);
+  for (int i = 0; i < 2000; ++i) tree.Dir(std::string(60, 'd') + std::to_string(i));
   FixtureTree elsewhere;  // the report file must not change the tree
   const std::string file = elsewhere.Path("report.txt");
+  const std::map<std::string, std::size_t> block = {{"dirgauge", 512}, {"dirgauge16", 128}};
   for (const Edition& edition : Editions()) {
     SCOPED_TRACE(edition.name);
     const std::string complete = CompleteReport(edition, tree);
-    const long most = 2 + static_cast<long>(complete.size() / 65536);
+    const long blocks = static_cast<long>(complete.size() / block.at(edition.name));
+    ASSERT_GE(blocks, 400);
     const long to_file = WriteCallsOf(edition.program, {tree.Root()}, tree.Root(), file);
     if (to_file < 0) GTEST_SKIP() << "this host does not count a process's write calls (/proc/PID/io)";
     EXPECT_EQ(ReadFile(file), complete);
-    EXPECT_LE(to_file, most);
+    EXPECT_LE(to_file * 8, blocks);
     const StalledReaderRun piped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), false);
     EXPECT_EQ(piped.run.out, complete);
-    EXPECT_LE(piped.write_calls, most);
+    EXPECT_LE(piped.write_calls * 8, blocks);
   }
 }
 
