@@ -40,10 +40,11 @@ extern "C" void SendHeldOutputAndEnd(int signal) {
 
 }  // namespace
 
-GatheredOutput& GatheredOutput::OfStandardOutput() {
-  static GatheredOutput held(kStandardOutput);
-  return held;
-}
+// Initialised before the program runs, so that a signal handler may be the
+// first to reach it.
+constinit GatheredOutput GatheredOutput::standard_output_{kStandardOutput};
+
+GatheredOutput& GatheredOutput::OfStandardOutput() { return standard_output_; }
 
 bool GatheredOutput::Add(const char* data, std::size_t size) {
   const std::size_t end = end_.load();

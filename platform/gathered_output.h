@@ -52,7 +52,8 @@ class GatheredOutput {
   void SendFromSignalHandler();
 
  private:
-  explicit GatheredOutput(int fd) : fd_(fd) {}
+  explicit constexpr GatheredOutput(int fd) : fd_(fd) {}
+  static GatheredOutput standard_output_;
 
   // Takes the right to write. False when a signal handler on another thread
   // holds it: that handler is ending the process.
