@@ -92,6 +92,8 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
   Arena arena;
   Edition32::Bind(host, out, arena, {StopOutOfMemory, StopStackOverflow});
   WriteHeader(out, base);
+  // The header's full blocks are out before the scan, however long it takes.
+  out.SendHeld();
 
   const TreeTree<Edition32>* root = GetDirectorySize<Edition32>(Edition32::BasePath(WithoutRootSeparator(base)));
   WriteDirectoryInfos<Edition32>(root);

@@ -70,6 +70,8 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
   LeftIns = 0;
   dSize = CapacityOfCurrentDrive(host);
   WriteHeader(out, base);
+  // The header's full blocks are out before the scan, however long it takes.
+  out.SendHeld();
 
   Arena arena;
   Edition16::Bind(host, out, arena);

@@ -14,13 +14,16 @@
 
 #include "platform/address_room.h"
 #include "platform/dir_reader.h"
+#include "platform/gathered_output.h"
 #include "platform/host_facts.h"
+#include "platform/host_write.h"
 
 namespace dirgauge {
 
 namespace {
 
 constexpr std::string_view kAllEntries = "*.*";
+constexpr int kStandardOutput = 1;
 
 // The directory of "dir\\*.*", without the separator. Only whole-directory
 // patterns are served.
@@ -417,19 +420,22 @@ HandleKind HostPlatform::KindOfHandle(int handle) {
   return HandleKind::kFileOrPipe;
 }
 
-WriteOutcome HostPlatform::WriteToHost(int handle, const char* data, std::size_t size, int* host_error) {
-  for (;;) {
-    const ssize_t written = write(handle, data, size);
-    if (written >= 0) {
-      *host_error = 0;
-      return {static_cast<std::size_t>(written), 0};
-    }
-    if (errno != EINTR) {
-      *host_error = errno;
-      return {0, errno};
-    }
-  }
+// A stop's message, and any text written as it comes, follow the blocks
+// the report has passed on.
+WriteOutcome HostPlatform::Write(int handle, const char* data, std::size_t size) {
+  GatheredOutput::OfStandardOutput().SendBeforeEnding();
+  return Reported(handle, WriteToDescriptor(handle, data, size));
 }
+
+bool HostPlatform::Gather(const char* data, std::size_t size) { return GatheredOutput::OfStandardOutput().Add(data, size); }
+
+std::size_t HostPlatform::GatheredSize() { return GatheredOutput::OfStandardOutput().Held(); }
+
+WriteOutcome HostPlatform::SendGathered() {
+  return Reported(kStandardOutput, GatheredOutput::OfStandardOutput().SendSome());
+}
+
+void HostPlatform::DropGathered() { GatheredOutput::OfStandardOutput().Drop(); }
 
 namespace {
 
@@ -553,7 +559,10 @@ int HostPlatform::RunWithStack(std::size_t stack_bytes, const std::function<int(
   return body();
 }
 
-void HostPlatform::Exit(int status) { _exit(status); }
+void HostPlatform::Exit(int status) {
+  GatheredOutput::OfStandardOutput().SendBeforeEnding();
+  _exit(status);
+}
 
 void HostPlatform::IgnoreSignal(int signal) {
   struct sigaction action {};
