@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -16,6 +19,7 @@
 #include "tests/support/reference_report.h"
 #include "tests/support/report_lines.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
 namespace {
@@ -184,6 +188,48 @@ TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
                           .time_limit = kPatience,
                           .process_limit = 1,
                           .environment = kSanitized ? no_leak_check : std::vector<std::string>{}});
+  }
+}
+
+// A directory moved while the scan is below it: "b" of the top directory
+// the scan enters first goes up to the base while the scan opens "b\\c1".
+// The scan's place inside the moved part still leads to the rest of it, but
+// ".." of "b" is no longer the top directory: the way back to its "a2" and
+// to the other top directories must not depend on it. Nothing is lost: the
+// report is the one of the tree as the scan first found it.
+TEST(StarvedWalkTest, ADirectoryMovedUnderTheScanLosesNothingElse) {
+  FixtureTree tree;
+  chmod(tree.Root().c_str(), 0755);
+  tree.File("f", 1000);
+  for (const std::string top : {"a", "y", "z"}) {
+    for (const std::string dir : {"", "/b", "/b/c1", "/b/c1/d", "/b/c2", "/b/c3", "/a2"}) {
+      tree.Dir(top + dir);
+      tree.File(top + dir + "/f", 1000);
+    }
+  }
+  const std::vector<std::string> listed = ListedNames(tree.Root());
+  const auto first_top = std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name != "f"; });
+  ASSERT_NE(first_top, listed.end());
+  const std::string from = tree.Path(*first_top + "/b");
+  const std::string to = tree.Path("moved");
+  const std::vector<Edition> editions = Editions();
+  std::vector<std::string> unmoved;
+  for (const Edition& edition : editions) unmoved.push_back(RunProgram(edition.program, {tree.Root()}).out);
+  for (const long limit : {4L, 5L, 6L, 7L}) {
+    const long spare = limit - 3;
+    if ((kSanitized && spare < 3) || spare < kDescriptorsToRead) continue;  // as in the table above
+    for (std::size_t i = 0; i < editions.size(); ++i) {
+      SCOPED_TRACE(editions[i].name + " under ulimit -n " + std::to_string(limit));
+      RunOptions options = WithShim({"DG_SHIM_CHANGE_AT=c1", "DG_SHIM_MOVE_FROM=" + from, "DG_SHIM_MOVE_TO=" + to});
+      options.open_files_limit = limit;
+      options.inherited_descriptors = 0;
+      const ProgramRun run = RunProgram(editions[i].program, {tree.Root()}, options);
+      ASSERT_EQ(std::rename(to.c_str(), from.c_str()), 0) << "the move did not happen";
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(FirstDifference(unmoved[i], run.out), "") << run.out;
+    }
   }
 }
 
