@@ -90,8 +90,11 @@ void ReadAhead::ReadBase(Directory* dir, int fd) {
   dir->readable = ReadOpen(fd, dir, ancestors, scan_scratch_);
   FindChildren(dir, scan_scratch_.children);
   if (starved_.load() && cwd_at_ == nullptr) SettleIn(dir, fd);
+  // The scan's hold, until Release, comes before the children's work is
+  // published: workers that open every child at once would otherwise drop
+  // the last hold and close the base's descriptor under the scan.
+  dir->fd_holds.fetch_add(1);
   PublishForScan(dir, fd);
-  dir->fd_holds.fetch_add(1);  // the scan's, until Release
 }
 
 Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
