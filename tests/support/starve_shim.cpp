@@ -13,6 +13,7 @@
 //                              the tree once the entry is open, before the
 //                              program goes on, as these ask:
 //   DG_SHIM_MOVE_FROM=PATH     renames PATH to the path in DG_SHIM_MOVE_TO
+//   DG_SHIM_MOVE_AGAIN_FROM=PATH  then PATH to DG_SHIM_MOVE_AGAIN_TO
 //   DG_SHIM_MOUNT_PROC=PATH    mounts a proc file system on PATH
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -70,6 +71,9 @@ void ChangeTheTree(const char* path) {
   const char* from = std::getenv("DG_SHIM_MOVE_FROM");
   const char* to = std::getenv("DG_SHIM_MOVE_TO");
   if (from != nullptr && to != nullptr && rename(from, to) != 0) abort();
+  const char* again_from = std::getenv("DG_SHIM_MOVE_AGAIN_FROM");
+  const char* again_to = std::getenv("DG_SHIM_MOVE_AGAIN_TO");
+  if (again_from != nullptr && again_to != nullptr && rename(again_from, again_to) != 0) abort();
   if (const char* target = std::getenv("DG_SHIM_MOUNT_PROC"); target != nullptr && mount("proc", target, "proc", 0, nullptr) != 0) {
     abort();
   }
