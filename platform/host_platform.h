@@ -86,9 +86,12 @@ class HostPlatform : public Platform {
   void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, const ReadAhead::Indexes& to_stat);
   void Settle(Search* search);
   int NextEntry(Search* search, ffblk* rec);
+  bool TakeEnteredChild(Search* search, std::size_t index);
+  void DropTakenChild(Search* search);
   void Release(Search* search);
 
   MountTable mounts_;
+  LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;
   std::vector<Search*> open_;  // open searches, outermost first
   const Search* innermost_ = nullptr;  // the search innermost_text_ names

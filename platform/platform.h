@@ -96,7 +96,8 @@ class Platform {
   virtual int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) = 0;
 
   // Fills `rec` with the next entry and returns 0, or returns non-zero at
-  // the end.
+  // the end. Throws OutOfDescriptors as FindFirst does: a subdirectory the
+  // scan will enter may be opened as it is handed out.
   virtual int FindNext(ffblk* rec) = 0;
 
   // Releases what the search of `rec` holds. A search holds its directory's
