@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/editions.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/mounts.h"
 #include "tests/support/reference_report.h"
@@ -347,6 +348,8 @@ MovingTree BuildMovingTree(const FixtureTree& tree, int files, std::int64_t file
 }
 
 TEST(UntrustedTreeTest, ADirectoryMovedUnderTheScanIsNotEnteredAgain) {
+  // The shim is what holds the scan until the mover has moved.
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   constexpr int kFiles = 2000;
   constexpr std::int64_t kFileBytes = 500;
   constexpr std::int64_t kTreeBytes = 2 * kFiles * kFileBytes;
