@@ -67,5 +67,13 @@ package: windows
 	cd build/release && cpack -G DEB -B $(CURDIR)/build/packages
 	cd build/windows && cpack -G ZIP -B $(CURDIR)/build/packages
 
+# The suite on other CPUs: each built statically with Debian's cross
+# compiler, both host flavours, run under qemu-user, in build/cross-<cpu>/.
+# One or a few: make cross CPUS="s390x i686".
+CPUS ?= i686 armhf aarch64 s390x
+.PHONY: cross
+cross:
+	@for cpu in $(CPUS); do JOBS=$(JOBS) ./tools/cross.sh $$cpu || exit 1; done
+
 clean:
 	rm -rf build
