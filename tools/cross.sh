@@ -31,6 +31,7 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$out/googletest" >/dev/null
 fi
 
+failed=()
 for flavour in "${flavours[@]}"; do
   case $flavour in
     linux) portable=OFF ;;
@@ -43,6 +44,8 @@ for flavour in "${flavours[@]}"; do
     -DDIRGAUGE_WERROR=ON -DDIRGAUGE_PORTABLE_HOST=$portable -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
   cmake --build "$build" -j "$jobs"
   built=$SECONDS
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure
-  echo "cross $cpu $flavour: built in $((built - start)) s, tested in $((SECONDS - built)) s"
+  outcome=passed
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure || { outcome=FAILED; failed+=("$flavour"); }
+  echo "cross $cpu $flavour: built in $((built - start)) s, tested in $((SECONDS - built)) s, $outcome"
 done
+[ ${#failed[@]} -eq 0 ] || { echo "cross $cpu: the suite failed with ${failed[*]}" >&2; exit 1; }
