@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/editions.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/reference_report.h"
 #include "tests/support/report_checks.h"
@@ -160,6 +161,7 @@ TEST_F(StarvedHostTest, FewDescriptorsStillGiveTheWholeReport) {
 // Not one descriptor for a directory: the documented stop, never a report
 // with directories missing.
 TEST_F(StarvedHostTest, NoDescriptorAtAllStopsTheRun) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   for (const char* left : {"0", "3", "30"}) {
     SCOPED_TRACE(std::string("directories opened before the host refuses: ") + left);
     ExpectTheDescriptorStop(WithShim({std::string("DG_SHIM_DIRECTORIES_LEFT=") + left}));
@@ -169,6 +171,7 @@ TEST_F(StarvedHostTest, NoDescriptorAtAllStopsTheRun) {
 // A worker's open that fails late with EMFILE gives the directory back; the
 // scan, perhaps already waiting for it, reads it itself.
 TEST_F(StarvedHostTest, ADirectoryAWorkerGaveBackIsReadByTheScan) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     ExpectTheWholeReport(WithShim({std::string("DG_SHIM_SLOW_EMFILE=slowpoke")}));
@@ -176,6 +179,7 @@ TEST_F(StarvedHostTest, ADirectoryAWorkerGaveBackIsReadByTheScan) {
 }
 
 TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation << "; " << kProcessLimitUnderEmulation;
   {
     SCOPED_TRACE("pthread_create fails");
     ExpectTheWholeReport(WithShim({std::string("DG_SHIM_NO_THREADS=1")}));
@@ -328,6 +332,7 @@ TEST_F(StarvedHostTest, LittleMemoryGivesTheReportOrTheOutOfMemoryStop) {
 // dirgauge16 the full blocks of its header and run-time error 203.
 TEST_F(StarvedHostTest, AScanThatGetsNoMemoryStopsAsDocumented) {
   if (kSanitized) GTEST_SKIP() << "the shim's allocations would bypass the sanitizers' allocator";
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   const RunOptions options{.time_limit = kPatience,
                            .environment = {"LD_PRELOAD=" MEMORY_SHIM_PATH, "DG_SHIM_REFUSE_MALLOC_FROM=65536"}};
   const ProgramRun run32 = RunProgram(DIRGAUGE_PATH, {tree_.Root()}, options);
@@ -347,6 +352,7 @@ TEST_F(StarvedHostTest, AScanThatGetsNoMemoryStopsAsDocumented) {
 // never an abort.
 TEST_F(StarvedHostTest, AHostThatGetsNoMemoryToStartWithStopsAsDocumented) {
   if (kSanitized) GTEST_SKIP() << "the shim's allocations would bypass the sanitizers' allocator";
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   for (const char* from : {"8192", "4096", "1024"}) {
     SCOPED_TRACE(std::string("every allocation of ") + from + " bytes or more refused");
     const RunOptions options{.time_limit = kPatience,
