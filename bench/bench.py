@@ -437,9 +437,10 @@ def main():
 
     cache = Path(os.environ.get("TMPDIR") or "/tmp") / "dirgauge-bench"
     cache.mkdir(parents=True, exist_ok=True)
-    runs_note = (f"{ctx['warmup']} warm-up and {ctx['runs']} measured runs per command, "
-                 f"1 and {ctx['heavy_runs']} on the heavy trees")
-    needs = trees.announce_needs(ctx["specs"], cache, SINK_DIR, ctx["want_cold"], runs_note)
+    runs_note = (f"{ctx['warmup']} warm-up and {ctx['runs']} measured runs per command; "
+                 f"1 and {ctx['heavy_runs']} on the heavy trees, where each run takes seconds")
+    needs = trees.announce_needs(ctx["specs"], cache, SINK_DIR, ctx["want_cold"], runs_note,
+                                 ctx["quick"])
     cores = core_count()
     floorwalk = build_floorwalk(cache)
     gdu = gdu_flags()

@@ -122,7 +122,7 @@ def _made(cache, spec):
     return (cache / "trees" / f"{spec.name}.bench.json").exists()
 
 
-def announce_needs(specs, cache, sink_dir, cold, runs_note):
+def announce_needs(specs, cache, sink_dir, cold, runs_note, quick):
     """Says what the run needs before it starts; refuses when the disk lacks it.
 
     What is already made counts as present (a stale tree is made again, so
@@ -155,8 +155,8 @@ def announce_needs(specs, cache, sink_dir, cold, runs_note):
         log(line)
     short = have_bytes < tree_bytes + reports or (have_inodes is not None and have_inodes < inodes)
     if short:
-        die("not enough free space for this run (see above). Free some space, point TMPDIR at a "
-            "larger file system, or try `make bench QUICK=1`.")
+        die("not enough free space for this run (see above). Free some space or point TMPDIR at a "
+            "larger file system" + ("." if quick else ", or try `make bench QUICK=1`."))
     return lines
 
 
