@@ -504,14 +504,16 @@ def main():
         # Part of the trees: its own file, and latest.md stays the last full run.
         stem += "-" + "-".join(spec.name for spec in ctx["specs"])
     # Old JSON goes first: a cold run's file must not outlive the run it came from.
-    shutil.rmtree(out_dir / "json", ignore_errors=True)
-    (out_dir / "json").mkdir(parents=True)
+    # A run of some trees keeps its JSON apart, beside the last full run's.
+    json_dir = out_dir / (f"json-{stem}" if ctx["subset"] else "json")
+    shutil.rmtree(json_dir, ignore_errors=True)
+    json_dir.mkdir(parents=True)
     for name in ([stem] if ctx["subset"] else ["latest", stem]):
         pictures = plot.write_plots(results, out_dir, name)
         text = report.write_report(facts, results, memory, chains, pictures)
         (out_dir / f"{name}.md").write_text(text)
     for j in run_dir.glob("*.json"):
-        shutil.copy(j, out_dir / "json" / j.name)
+        shutil.copy(j, json_dir / j.name)
     print()
     print(text)
     log(f"report written to {out_dir / (stem + '.md')}"
