@@ -27,9 +27,10 @@ class TreeSpec:
     is (making it, measuring it), the estimate the run announces.
     """
 
-    def __init__(self, name, params=None, preset=False, equal=False, chain=None, minutes=(1, 1)):
+    def __init__(self, name, params=None, preset=False, equal=False, chain=None, minutes=(1, 1),
+                 heavy=False):
         self.name, self.params, self.preset, self.equal = name, params, preset, equal
-        self.chain, self.minutes = chain, minutes
+        self.chain, self.minutes, self._heavy = chain, minutes, heavy
 
     @property
     def dirs(self):
@@ -42,7 +43,7 @@ class TreeSpec:
     @property
     def heavy(self):
         """Few runs and no slow peers: each run takes seconds."""
-        return self.dirs > 200_000 or self.files > 1_000_000 or (self.chain or 0) >= 40_000
+        return self._heavy or self.dirs > 200_000 or self.files > 1_000_000 or (self.chain or 0) >= 40_000
 
     def report_bytes(self):
         """About how long dirgauge's report is: a line per directory, and on a
@@ -82,7 +83,7 @@ def full_trees(with_million):
                  equal=True, minutes=(3, 10)),
         # One directory of 500k entries: a single read that no worker can split.
         TreeSpec("dir500k", dict(dirs=1, files=500_000, depth=1, seed=5, sparse=True),
-                 equal=True, minutes=(0.5, 4)),
+                 equal=True, minutes=(0.5, 4), heavy=True),
         TreeSpec("chain10k", chain=10_000, minutes=(0.1, 3)),
         TreeSpec("chain40k", chain=40_000, minutes=(0.3, 12)),
     ]
