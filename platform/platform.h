@@ -15,6 +15,11 @@
 #include <string>
 #include <string_view>
 
+// kEntryNameBytes, the room for an entry name and its NUL, comes from the
+// flavour (CMake puts its folder on the include path): every open level of
+// a scan holds one record, so a flavour pays only for its own names.
+#include "entry_name.h"
+
 namespace dirgauge {
 
 // Attribute bits of a directory entry.
@@ -29,16 +34,6 @@ enum Attribute : std::uint8_t {
 // Masks the scan searches with: every file, and the plain subdirectories.
 constexpr unsigned kFileMask = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCH;  // 39
 constexpr unsigned kDirectoryMask = FA_DIREC;                                 // 16
-
-// Room for an entry name and its NUL. A POSIX host's names take at most
-// 255 bytes; a Windows name of up to 259 UTF-16 units takes at most three
-// bytes a unit as UTF-8. Every open level of a scan holds one record, so a
-// POSIX build does not pay for Windows' names.
-#ifdef _WIN32
-inline constexpr std::size_t kEntryNameBytes = 780;
-#else
-inline constexpr std::size_t kEntryNameBytes = 256;
-#endif
 
 // The search record: one entry of a directory search, and the search itself.
 struct ffblk {

@@ -10,7 +10,7 @@
 #include "dirgauge16/dirgauge16.h"
 #include "dirgauge16/report_file.h"
 #include "dirgauge16/runtime_error.h"
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "tests/support/forwarding_platform.h"
 #include "tests/support/memory_trees.h"
 #include "tests/support/reference_report.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dirgauge/dirgauge.h"
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "tests/support/forwarding_platform.h"
 #include "tests/support/memory_trees.h"
 

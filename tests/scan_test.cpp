@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "report/dirtree.h"
 
 namespace dirgauge {

@@ -1,7 +1,7 @@
 // Trees the edition tests put on an in-memory drive.
 #pragma once
 
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 namespace dirgauge::testing {
 

@@ -2,7 +2,7 @@
 // UTF-8 back into UTF-16 for the console. Pure functions, tested natively;
 // cases the tests under Wine cannot make (Wine keeps no unpaired surrogate
 // in a name) are here.
-#include "platform/wide_names.h"
+#include "platform/windows/wide_names.h"
 
 #include <gtest/gtest.h>
 

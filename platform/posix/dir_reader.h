@@ -1,0 +1,60 @@
+// Reading one directory of the host: the names from the kernel's directory
+// stream in its own order, and for every entry that is not a directory one
+// stat call relative to the directory, never following a link.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/listing.h"
+#include "platform/posix/mount_table.h"
+#include "platform/posix/own_ancestor.h"
+
+namespace dirgauge {
+
+// Replaces the entries of `listing` with those of the open directory `fd`,
+// whose identity `listing.dev` and `listing.ino` must already hold. Shown
+// names are left equal to host names. Entries that vanish while they are
+// read are left out. Returns false when the directory cannot be read at all.
+// `buffer` is scratch space the caller keeps between calls.
+bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                 std::vector<char>& buffer);
+
+// The same in three steps, so that the statx calls of a large directory can
+// be shared out: ListEntries reads the names and classifies directories,
+// putting the index of every other entry into `to_stat`; StatEntries fills
+// the entries of a range of `to_stat` (disjoint ranges may run on several
+// threads at once); FinishEntries classifies what statx showed to be a
+// directory and drops what vanished.
+bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                 std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat);
+void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std::uint32_t* end);
+void FinishEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                   const std::vector<std::uint32_t>& to_stat);
+
+// The identity (device and inode) of the open file `fd`; false when the host
+// cannot tell.
+bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino);
+
+// True when an open failed for want of a descriptor, the process's or the
+// system's.
+inline bool IsOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// Opens the entry `name` of the directory `parent_fd` as a directory,
+// without following a link and without blocking on a device or FIFO that
+// took its place. Returns the descriptor or -1.
+int OpenSubdirectory(int parent_fd, const char* name);
+
+// Opens the directory `name` of `dir_fd` (AT_FDCWD for the working
+// directory), following a link, only to pass through it or to name entries
+// relative to it: the right to search it is enough, where the host allows.
+int OpenPassage(int dir_fd, const char* name);
+
+// Opens the directory `name` of `dir_fd` (following a link; "." for
+// `dir_fd` itself) for reading its entries, without blocking on a device or
+// FIFO of that name.
+int OpenForListing(int dir_fd, const char* name);
+
+}  // namespace dirgauge

@@ -1,0 +1,96 @@
+// The portable reader, for every POSIX host: names from readdir on a
+// duplicate of the directory's descriptor, and one fstatat per
+// non-directory. The directory stream's d_type saves the call for
+// directories where the host has it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#if __has_include(<sys/sysmacros.h>)
+#include <sys/sysmacros.h>
+#endif
+
+#include <cerrno>
+#include <new>
+
+#include "platform/posix/device_number.h"
+#include "platform/posix/dir_entries.h"
+#include "platform/posix/dir_reader.h"
+
+namespace dirgauge {
+
+namespace {
+
+bool StreamSaysDirectory([[maybe_unused]] const dirent& entry) {
+#ifdef DT_DIR
+  return entry.d_type == DT_DIR;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+                 std::vector<char>& /*buffer*/, std::vector<std::uint32_t>& to_stat) {
+  listing.entries.clear();
+  listing.names.clear();
+  to_stat.clear();
+  // The stream takes over the descriptor it is given; `fd` stays the
+  // caller's, so it gets a duplicate, rewound for a fresh read.
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  DIR* stream = fdopendir(copy);
+  if (stream == nullptr) {
+    const int error = errno;
+    close(copy);
+    // A stream the host has no memory for is no unreadable directory.
+    if (error == ENOMEM) throw std::bad_alloc();
+    return false;
+  }
+  rewinddir(stream);
+  bool complete = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(stream);
+    if (entry == nullptr) {
+      complete = errno == 0;
+      break;
+    }
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    AddEntry(fd, entry->d_name, static_cast<std::uint64_t>(entry->d_ino), StreamSaysDirectory(*entry), mounts,
+             is_ancestor, listing, to_stat);
+  }
+  closedir(stream);
+  return complete || !listing.entries.empty();
+}
+
+bool IdentifyEntry(int fd, const char* name, std::uint64_t* dev, std::uint64_t* ino) {
+  struct stat info {};
+  if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  *dev = static_cast<std::uint64_t>(info.st_dev);
+  *ino = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+void StatEntry(int fd, const char* name, ListedEntry& entry) {
+  struct stat info {};
+  if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  entry.unseen = false;
+  entry.dev = static_cast<std::uint64_t>(info.st_dev);
+  entry.ino = static_cast<std::uint64_t>(info.st_ino);
+  if (S_ISDIR(info.st_mode)) {
+    entry.found_directory = true;
+    return;
+  }
+  entry.size = static_cast<std::int64_t>(info.st_size);
+  entry.attrib = FileAttributes(name, static_cast<unsigned>(info.st_mode));
+  entry.shared_inode = info.st_nlink > 1;
+}
+
+std::uint64_t DeviceNumber(unsigned major_number, unsigned minor_number) {
+  return static_cast<std::uint64_t>(makedev(major_number, minor_number));
+}
+
+}  // namespace dirgauge

@@ -1,0 +1,114 @@
+// What both host flavours share: searches served from whole-directory
+// listings, children opened relative to the search that found them, typed
+// paths resolved with drive letters, either separator and a fallback that
+// ignores case, and the process services. A flavour decides how entries are
+// named and matched, and how capacity, current directory and write errors
+// are reported.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/listing.h"
+#include "platform/posix/mount_table.h"
+#include "platform/platform.h"
+#include "platform/read_ahead/read_ahead.h"
+#include "platform/typed_path.h"
+
+namespace dirgauge {
+
+class HostPlatform : public Platform {
+ public:
+  HostPlatform();
+  ~HostPlatform() override;
+
+  void Prepare() override;
+  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
+  int FindNext(ffblk* rec) override;
+  void FindClose(ffblk* rec) override;
+  HandleKind KindOfHandle(int handle) override;
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override;
+  bool Gather(const char* data, std::size_t size) override;
+  std::size_t GatheredSize() override;
+  WriteOutcome SendGathered() override;
+  void DropGathered() override;
+  std::size_t StackLeft() override;
+  int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) override;
+  [[noreturn]] void Exit(int status) override;
+
+  // Makes `signal` arrive as a failed call instead of ending the process.
+  static void IgnoreSignal(int signal);
+
+ protected:
+  // Gives every entry the name searches show for it (and may add entries
+  // the edition lists, such as "." and "..").
+  virtual void NameEntries(Listing& listing) = 0;
+
+  // The entry a typed path component means when no entry has exactly that
+  // name, or null.
+  virtual const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) = 0;
+
+  // Reads and names the entries of the directory `dir_fd`, through a
+  // descriptor of its own: `dir_fd` may be open only to pass through.
+  bool ReadNamed(int dir_fd, Listing& listing);
+
+  // Ends every search and stops the workers reading ahead. A flavour's
+  // destructor calls it first: until then a worker may still be naming the
+  // entries of a directory nobody will ask for, through the flavour.
+  void StopReadingAhead();
+
+  // Remembers the text CurrentDirectory handed out, so that a search of it
+  // starts in the working directory itself whatever its host names are.
+  void RememberCurrentDirectory(const std::string& shown) { current_shown_ = shown; }
+
+  // What a write to `handle` achieved, as the flavour reports it: `raw`
+  // carries the host's errno.
+  virtual WriteOutcome Reported(int /*handle*/, WriteOutcome raw) { return raw; }
+
+ private:
+  struct Search;
+
+  Search* Open(const std::string& dir);
+  bool Names(const Search& search, std::string_view dir) const;
+  Search* SearchFinding(std::string_view dir) const;
+  void EnterPath(Search* search);
+  Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
+  Directory* OpenTyped(const std::string& dir);
+  int ResolveTyped(std::string_view dir);
+  int ResolveByComponents(std::string_view rest, bool from_root);
+  int OpenTypedComponent(int dir_fd, const std::string& component);
+  bool ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
+                     ReadAhead::Indexes& to_stat);
+  void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, const ReadAhead::Indexes& to_stat);
+  void Settle(Search* search);
+  int NextEntry(Search* search, ffblk* rec);
+  bool TakeEnteredChild(Search* search, std::size_t index);
+  void DropTakenChild(Search* search);
+  void Release(Search* search);
+
+  MountTable mounts_;
+  LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
+  std::unique_ptr<ReadAhead> read_ahead_;
+  std::vector<Search*> open_;  // open searches, outermost first
+  const Search* innermost_ = nullptr;  // the search innermost_text_ names
+  std::string innermost_text_;
+  std::vector<char> buffer_;
+  std::string current_shown_;
+  std::uint64_t root_dev_ = 0;
+  std::uint64_t root_ino_ = 0;
+
+  struct InodeHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
+      return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+    }
+  };
+  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, InodeHash> counted_inodes_;
+  // Identities of the directories open in searches: the scan's current path.
+  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, InodeHash> on_path_;
+};
+
+}  // namespace dirgauge

@@ -1,0 +1,471 @@
+// The scan's side of reading ahead, and what both sides share: taking a
+// directory read ahead (or reading it now), passing directories by, letting
+// them go, and the reference and descriptor counts behind all of it.
+#include "platform/read_ahead/read_ahead.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <new>
+
+#include "platform/posix/dir_reader.h"
+#include "platform/posix/host_facts.h"
+#include "platform/read_ahead/limits.h"
+
+namespace dirgauge {
+
+namespace {
+
+std::size_t DescriptorLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 256;
+  if (limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 20;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+// The directories above the open directory `fd`, up to the host's root: a
+// mount point that leads back to one of them would make the scan go round.
+// Found through "..", "../.." and so on, so that it takes no descriptor.
+ReadAhead::Identities IdentitiesAbove(int fd) {
+  ReadAhead::Identities above;
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return above;
+  std::string up = "..";
+  while (up.size() < PATH_MAX) {
+    struct stat next {};
+    if (fstatat(fd, up.c_str(), &next, 0) != 0 || (next.st_dev == info.st_dev && next.st_ino == info.st_ino)) break;
+    above.emplace_back(next.st_dev, next.st_ino);
+    info = next;
+    up += "/..";
+  }
+  return above;
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts)
+    : reader_(std::move(reader)), will_enter_(std::move(will_enter)), has_mounts_(std::move(has_mounts)) {
+  // Half of the process's free descriptors (at most 1024) for the workers,
+  // the rest for the scan and everything else.
+  const std::size_t in_use = OpenDescriptors();
+  const std::size_t limit = DescriptorLimit() > in_use ? DescriptorLimit() - in_use : 0;
+  worker_descriptors_ = limit / 2 > 16 ? std::min<std::size_t>(limit / 2 - 16, 1024) : 0;
+  wanted_workers_ = worker_descriptors_ > 0 ? WorkerCount() : 0;
+}
+
+ReadAhead::~ReadAhead() {
+  stopping_.store(true);
+  wake_epoch_.fetch_add(1);
+  wake_epoch_.notify_all();
+  for (pthread_t worker : workers_) pthread_join(worker, nullptr);
+  while (!bases_.empty()) Release(bases_.back());
+  while (Directory* dir = work_.TakeNewest()) Unref(dir, scan_scratch_.pool);
+  while (Directory* dir = promoted_.TakeNewest()) Unref(dir, scan_scratch_.pool);
+  if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
+  if (home_ != nullptr) Unref(home_, scan_scratch_.pool);
+}
+
+Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
+  StartWorkers();
+  Directory* dir = scan_scratch_.pool.Make();
+  dir->dev = dev;
+  dir->ino = ino;
+  dir->identity_known = true;
+  dir->state.store(Directory::kTaken);
+  bases_.push_back(dir);
+  ReadBase(dir, fd);
+  return dir;
+}
+
+void ReadAhead::ReadBase(Directory* dir, int fd) {
+  AddDescriptor(dir, fd);
+  dir->above = IdentitiesAbove(fd);
+  Identities ancestors = dir->above;
+  ancestors.emplace_back(dir->dev, dir->ino);
+  dir->readable = ReadOpen(fd, dir, ancestors, scan_scratch_);
+  FindChildren(dir, scan_scratch_.children);
+  if (starved_.load() && cwd_at_ == nullptr) SettleIn(dir, fd);
+  // The scan's hold, until Release, comes before the children's work is
+  // published: workers that open every child at once would otherwise drop
+  // the last hold and close the base's descriptor under the scan.
+  dir->fd_holds.fetch_add(1);
+  PublishForScan(dir, fd);
+}
+
+Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
+  std::vector<Directory*>& children = parent->children;
+  // Directories read ahead that the scan passed by are of no more use.
+  while (parent->next_child < children.size() && children[parent->next_child]->entry_index < entry_index) {
+    Cancel(children[parent->next_child]);
+    children[parent->next_child++] = nullptr;
+  }
+  if (parent->next_child == children.size() || children[parent->next_child]->entry_index != entry_index) {
+    return nullptr;
+  }
+  return Took(AwaitRead(children[parent->next_child++]));
+}
+
+// The directory once it is read, by a worker or here and now: the scan
+// waits only for a worker that is reading it.
+Directory* ReadAhead::AwaitRead(Directory* dir) {
+  for (unsigned spins = 0;; ++spins) {
+    int state = dir->state.load(std::memory_order_acquire);
+    if (state == Directory::kRead) return dir;
+    if (state == Directory::kQueued) {
+      if (!dir->state.compare_exchange_strong(state, Directory::kReading)) continue;
+      ReadHere(dir);
+      return dir;
+    }
+    if (spins < kScanSpins) {
+      SpinLock::Relax();
+      continue;
+    }
+    dir->awaited.store(true);
+    dir->state.wait(Directory::kReading);
+  }
+}
+
+Directory* ReadAhead::Took(Directory* dir) {
+  PrefetchNext(dir);
+  if (dir->counted) CountTaken(*dir);
+  dir->state.store(Directory::kTaken, std::memory_order_relaxed);
+  if (!workers_.empty()) Promote(dir);
+  // Workers that spent the budget rest until the scan has used half of it,
+  // so that it is not slowed by waking one of them for every directory.
+  if (paused_.load(std::memory_order_relaxed) && buffered_.load(std::memory_order_relaxed) <= kBudget / 2) {
+    paused_.store(false);
+    WakeWorkers(workers_.size());
+  }
+  return dir;
+}
+
+// The scan touches each directory a worker read first on lines that worker
+// wrote. Asked for early, while the scan works on `dir`, the lines of the
+// next one it takes come in meanwhile: the first subdirectory of `dir`, or,
+// when it has none, its next sibling.
+void ReadAhead::PrefetchNext(const Directory* dir) {
+  const Directory* parent = dir->parent;
+  const Directory* next = !dir->children.empty() ? dir->children.front()
+                          : parent != nullptr && parent->next_child < parent->children.size()
+                              ? parent->children[parent->next_child]
+                              : nullptr;
+  if (next == nullptr) return;
+  for (std::size_t line = 0; line < sizeof(Directory); line += kCacheLine) {
+    __builtin_prefetch(reinterpret_cast<const char*>(next) + line);
+  }
+}
+
+// What the scan takes leaves the budget in batches: every worker adds to
+// `buffered_` as it reads, and the scan subtracting on every directory would
+// wait on that line each time. Workers that rest for the budget see it at once.
+void ReadAhead::CountTaken(const Directory& dir) {
+  taken_cost_ += BudgetCost(dir);
+  if (taken_cost_ < kTakenBatch && !paused_.load(std::memory_order_relaxed)) return;
+  buffered_.fetch_sub(taken_cost_, std::memory_order_relaxed);
+  taken_cost_ = 0;
+}
+
+// The first subdirectories of the directory the scan just took are the
+// next it will ask for. Those still unread may lie under work found later
+// (readers finish out of order, so the stack is only nearly in the scan's
+// order); they and what lies below them go ahead of all other work, budget
+// or not: what the budget holds is then not what the scan needs next.
+// Only the first few are looked at, each at the cost of a line a worker
+// wrote: the later ones are far enough off for the work stack to serve.
+void ReadAhead::Promote(Directory* dir) {
+  constexpr std::size_t kPromoted = 8;
+  Directory* promoted[kPromoted];
+  std::size_t count = 0;
+  const std::size_t first = std::min(dir->children.size(), kPromoted);
+  for (std::size_t i = 0; i < first; ++i) __builtin_prefetch(dir->children[i]);  // the misses overlap
+  for (std::size_t i = 0; i < first; ++i) {
+    Directory* child = dir->children[i];
+    if (child->state.load(std::memory_order_relaxed) != Directory::kQueued) continue;
+    child->refs.fetch_add(1, std::memory_order_relaxed);
+    child->promoted.store(true, std::memory_order_relaxed);
+    promoted[count++] = child;
+  }
+  if (count == 0) return;
+  try {
+    promoted_.PushFirstNewest(promoted, count);
+  } catch (const std::bad_alloc&) {
+    for (std::size_t i = 0; i < count; ++i) Unref(promoted[i], scan_scratch_.pool);
+    return;
+  }
+  WakeWorkers(count);
+}
+
+// The scan reads `dir` itself: nobody started it, or a worker gave it back.
+void ReadAhead::ReadHere(Directory* dir) {
+  int fd = OpenForScan(dir);
+  bool readable = false;
+  try {
+    readable = ReadOpened(dir, fd);
+  } catch (const OutOfDescriptors&) {
+    // The reader found no descriptor to read with: once read-ahead has let
+    // go of all it holds, the scan tries once more on its own.
+    if (starved_.load()) throw;
+    Starve();
+    CloseDescriptor(dir);
+    fd = OpenThroughWorkingDirectory(dir);
+    readable = ReadOpened(dir, fd);
+  }
+  dir->readable = readable;
+  FindChildren(dir, scan_scratch_.children);
+  PublishForScan(dir, fd);
+}
+
+bool ReadAhead::ReadOpened(Directory* dir, int fd) {
+  if (fd < 0) return false;
+  AddDescriptor(dir, fd);
+  if (starved_.load()) dir->identity_known = Identify(fd, &dir->dev, &dir->ino);
+  const Identities ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
+  return ReadOpen(fd, dir, ancestors, scan_scratch_);
+}
+
+// Opens `dir` through its parent's descriptor, or, once descriptors ran out,
+// through the working directory. Drops the hold on the parent either way.
+int ReadAhead::OpenForScan(Directory* dir) {
+  Directory* parent = dir->parent;
+  if (!starved_.load()) {
+    const int parent_fd = parent->fd.load(std::memory_order_acquire);
+    const int fd = parent_fd >= 0 ? OpenSubdirectory(parent_fd, dir->host_name.c_str()) : -1;
+    if (fd >= 0 || (parent_fd >= 0 && !IsOutOfDescriptors(errno))) {
+      DropFdHold(parent);
+      return fd;
+    }
+    Starve();
+  }
+  const int fd = OpenThroughWorkingDirectory(dir);
+  DropFdHold(parent);
+  return fd;
+}
+
+int ReadAhead::OpenThroughWorkingDirectory(Directory* dir) {
+  if (!MoveWorkingDirectoryTo(dir->parent)) return -1;
+  const int fd = OpenSubdirectory(AT_FDCWD, dir->host_name.c_str());
+  if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
+  return fd;
+}
+
+// What the scan read itself: its subdirectories go on top of the work
+// stack, where workers find them first.
+void ReadAhead::PublishForScan(Directory* dir, int fd) {
+  const bool share = !workers_.empty() && !starved_.load();
+  MakeChildren(dir, scan_scratch_.children, share ? 1 : 0, scan_scratch_.pool);
+  // Once starved, every directory lets go of its descriptor as soon as it is
+  // read: the next one is reached through the working directory.
+  if (fd >= 0 && (dir->children.empty() || starved_.load())) CloseDescriptor(dir);
+  if (!share || dir->children.empty()) return;
+  work_.PushFirstNewest(dir->children.data(), dir->children.size());
+  WakeWorkers(dir->children.size());
+}
+
+void ReadAhead::Release(Directory* dir) {
+  Directory* parent = dir->parent;
+  // It is the child the scan took last from its parent.
+  if (parent != nullptr && parent->next_child > 0 && parent->children[parent->next_child - 1] == dir) {
+    parent->children[parent->next_child - 1] = nullptr;
+  }
+  for (std::size_t i = dir->next_child; i < dir->children.size(); ++i) {
+    if (dir->children[i] != nullptr) Cancel(dir->children[i]);
+  }
+  dir->children.clear();
+  if (dir->scan_fd >= 0) {
+    close(dir->scan_fd);
+    dir->scan_fd = -1;
+  }
+  if (parent == nullptr) {
+    bases_.erase(std::find(bases_.begin(), bases_.end(), dir));
+    DropFdHold(dir);
+  }
+  Unref(dir, scan_scratch_.pool);
+}
+
+// `dir` and whatever was read ahead below it will not be taken. A directory
+// a worker is reading goes when that worker sees it cancelled.
+void ReadAhead::Cancel(Directory* dir) {
+  std::vector<Directory*> pending{dir};
+  while (!pending.empty()) {
+    Directory* next = pending.back();
+    pending.pop_back();
+    int state = next->state.load(std::memory_order_acquire);
+    while (state == Directory::kQueued || state == Directory::kReading) {
+      if (next->state.compare_exchange_weak(state, Directory::kCancelled)) break;
+    }
+    if (state == Directory::kQueued) {
+      DropFdHold(next->parent);  // nobody will open it
+    } else if (state == Directory::kRead) {
+      if (next->counted) CountTaken(*next);
+      next->state.store(Directory::kCancelled, std::memory_order_relaxed);
+      for (Directory* child : next->children) pending.push_back(child);
+      next->children.clear();
+    }
+    Unref(next, scan_scratch_.pool);
+  }
+}
+
+int ReadAhead::DescriptorOf(Directory* dir) {
+  if (dir->scan_fd < 0) dir->scan_fd = Reopen(dir);
+  return dir->scan_fd;
+}
+
+namespace {
+
+bool SameIdentity(int fd, const Directory* dir) {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  return Identify(fd, &dev, &ino) && dev == dir->dev && ino == dir->ino;
+}
+
+}  // namespace
+
+// A new descriptor of `dir`, opened from its nearest ancestor that still
+// has one, down the chain with one borrowed descriptor at a time.
+int ReadAhead::Reopen(Directory* dir) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (starved_.load()) {
+    if (!MoveWorkingDirectoryTo(dir)) return -1;
+    const int fd = open(".", kFlags);
+    if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
+    return fd;
+  }
+  std::vector<Directory*> chain;  // `dir` and the ancestors without a descriptor
+  Directory* open_one = dir;
+  for (; open_one != nullptr && !TryHold(open_one); open_one = open_one->parent) chain.push_back(open_one);
+  if (open_one == nullptr) return -1;
+  int fd = openat(open_one->fd.load(), ".", kFlags);
+  DropFdHold(open_one);
+  for (auto it = chain.rbegin(); it != chain.rend() && fd >= 0; ++it) {
+    const int next = OpenSubdirectory(fd, (*it)->host_name.c_str());
+    close(fd);
+    fd = next;
+    if (fd >= 0 && (*it)->identity_known && !SameIdentity(fd, *it)) {
+      close(fd);  // the name leads elsewhere now
+      return -1;
+    }
+  }
+  if (fd < 0 && IsOutOfDescriptors(errno)) {
+    Starve();
+    return Reopen(dir);
+  }
+  return fd;
+}
+
+// Takes a hold on the descriptor of `dir` if it is still open; the caller
+// drops it.
+bool ReadAhead::TryHold(Directory* dir) {
+  int holds = dir->fd_holds.load();
+  while (holds > 0) {
+    if (!dir->fd_holds.compare_exchange_weak(holds, holds + 1)) continue;
+    if (dir->fd.load() >= 0) return true;
+    DropFdHold(dir);
+    return false;
+  }
+  return false;
+}
+
+// Both sides. Opens nothing: `fd` is the open directory `dir`.
+bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, Scratch& scratch) {
+  errno = 0;
+  if (!reader_.list(fd, *dir, ancestors, scratch.buffer, scratch.to_stat)) {
+    // A reader that needs a descriptor of its own may find none left.
+    if (IsOutOfDescriptors(errno)) throw OutOfDescriptors();
+    return false;
+  }
+  StatShared(fd, dir->listing, scratch.to_stat);
+  reader_.finish(fd, *dir, ancestors, scratch.to_stat);
+  return true;
+}
+
+// The entries of `dir` that the scan will enter.
+void ReadAhead::FindChildren(const Directory* dir, Indexes& children) const {
+  children.clear();
+  if (!dir->readable) return;
+  const Listing& listing = dir->listing;
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    if (will_enter_(listing, listing.entries[i])) children.push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+// Makes the directories below `dir` that the scan will enter, each holding
+// `queue_refs` references for the queue entries about to name it. On
+// failure none is made.
+void ReadAhead::MakeChildren(Directory* dir, const Indexes& child_entries, int queue_refs, DirectoryPool& pool) {
+  try {
+    dir->children.reserve(child_entries.size());
+    for (std::uint32_t index : child_entries) {
+      const ListedEntry& entry = dir->listing.entries[index];
+      Directory* child = pool.Make();
+      try {
+        dir->children.push_back(child);
+      } catch (...) {
+        pool.Free(child);
+        throw;
+      }
+      child->parent = dir;
+      child->host_name = dir->listing.HostName(entry);
+      child->entry_index = index;
+      child->depth = dir->depth + 1;
+      child->dev = entry.dev;
+      child->ino = entry.ino;
+      child->refs.store(1 + queue_refs, std::memory_order_relaxed);
+    }
+  } catch (...) {
+    UnmakeChildren(dir, pool);
+    throw;
+  }
+  const auto count = static_cast<int>(dir->children.size());
+  dir->refs.fetch_add(count);
+  dir->fd_holds.fetch_add(count);
+}
+
+// Frees children nobody else has seen.
+void ReadAhead::UnmakeChildren(Directory* dir, DirectoryPool& pool) {
+  for (Directory* child : dir->children) pool.Free(child);
+  dir->children.clear();
+}
+
+ReadAhead::Identities ReadAhead::AncestorsOf(const Directory* dir) const {
+  Identities identities;
+  const Directory* base = dir;
+  for (const Directory* up = dir; up != nullptr; up = up->parent) {
+    identities.emplace_back(up->dev, up->ino);
+    base = up;
+  }
+  identities.insert(identities.end(), base->above.begin(), base->above.end());
+  return identities;
+}
+
+void ReadAhead::AddDescriptor(Directory* dir, int fd) {
+  dir->fd.store(fd, std::memory_order_release);
+  open_descriptors_.fetch_add(1);
+}
+
+void ReadAhead::DropFdHold(Directory* dir) {
+  if (dir->fd_holds.fetch_sub(1, std::memory_order_acq_rel) == 1) CloseDescriptor(dir);
+}
+
+void ReadAhead::CloseDescriptor(Directory* dir) {
+  const int fd = dir->fd.exchange(-1);
+  if (fd < 0) return;
+  close(fd);
+  // Workers resting for want of descriptors may go on.
+  if (open_descriptors_.fetch_sub(1) == worker_descriptors_) WakeWorkers(workers_.size());
+}
+
+void ReadAhead::Unref(Directory* dir, DirectoryPool& pool) {
+  while (dir != nullptr && dir->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    Directory* parent = dir->parent;
+    if (dir->scan_fd >= 0) close(dir->scan_fd);
+    pool.Free(dir);
+    dir = parent;
+  }
+}
+
+}  // namespace dirgauge

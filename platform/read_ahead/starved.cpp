@@ -1,0 +1,146 @@
+// Reading on with one descriptor once the host grants no more: the workers
+// stop, every descriptor read-ahead holds is closed, and the scan keeps its
+// place in the tree as the process's working directory, so that it needs one
+// descriptor only while it opens or reads a directory.
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/posix/dir_reader.h"
+#include "platform/read_ahead/read_ahead.h"
+#include "platform/read_ahead/limits.h"
+
+namespace dirgauge {
+
+namespace {
+
+bool SameIdentity(int fd, const Directory* dir) {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  return Identify(fd, &dev, &ino) && dev == dir->dev && ino == dir->ino;
+}
+
+// Opens `name` relative to the working directory; out of descriptors even
+// for this one, the run cannot go on.
+int OpenStep(const char* name) {
+  const int fd = OpenSubdirectory(AT_FDCWD, name);
+  if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
+  return fd;
+}
+
+// The absolute path of the working directory, which the host gives without
+// a descriptor; empty when it cannot say (a path beyond its limit, or a
+// directory no longer reachable from the root).
+std::string WorkingDirectoryPath() {
+  std::string path(PATH_MAX, '\0');
+  if (getcwd(path.data(), path.size()) == nullptr) return {};
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
+}  // namespace
+
+void ReadAhead::Starve() {
+  if (starved_.exchange(true)) return;
+  // Workers finish what they hold and take nothing more.
+  while (busy_workers_.load() > 0) std::this_thread::yield();
+  CloseEveryDescriptor();
+}
+
+// Everything reachable from the bases: the scan's directories and what was
+// read ahead below them. The outermost base becomes the working directory.
+void ReadAhead::CloseEveryDescriptor() {
+  std::vector<Directory*> pending(bases_.begin(), bases_.end());
+  while (!pending.empty()) {
+    Directory* dir = pending.back();
+    pending.pop_back();
+    const int fd = dir->fd.exchange(-1);
+    if (fd >= 0) {
+      dir->identity_known = Identify(fd, &dir->dev, &dir->ino) || dir->identity_known;
+      if (cwd_at_ == nullptr && dir->parent == nullptr) SettleIn(dir, fd);
+      close(fd);
+      open_descriptors_.fetch_sub(1);
+    }
+    const int state = dir->state.load();
+    if (state != Directory::kTaken && state != Directory::kRead) continue;
+    const std::size_t first = state == Directory::kTaken && dir->next_child > 0 ? dir->next_child - 1 : 0;
+    for (std::size_t i = first; i < dir->children.size(); ++i) {
+      if (dir->children[i] != nullptr) pending.push_back(dir->children[i]);
+    }
+  }
+}
+
+// The working directory becomes the base `fd` names: the scan's place from
+// now on. The base's absolute path, which no move below it changes, is the
+// way back when the way up through ".." no longer leads where it did.
+void ReadAhead::SettleIn(Directory* base, int fd) {
+  if (fchdir(fd) != 0) return;
+  cwd_at_ = base;
+  base->refs.fetch_add(1);
+  home_ = base;
+  base->refs.fetch_add(1);
+  home_path_ = WorkingDirectoryPath();
+}
+
+// Changes the working directory to `dir`: from where it is, or else from the
+// base, down by the names and identities of the directories between. What
+// cannot be reached either way has been moved away or removed.
+bool ReadAhead::MoveWorkingDirectoryTo(Directory* dir) {
+  if (cwd_at_ != nullptr && MoveByStepsTo(dir)) return true;
+  return ReturnHome() && MoveByStepsTo(dir);
+}
+
+// Up to where the path of `dir` and the working directory's meet and down
+// again, one verified step at a time.
+bool ReadAhead::MoveByStepsTo(Directory* dir) {
+  // The part of the path of `dir` below the place where it meets the
+  // working directory's, deepest first.
+  std::vector<Directory*> down;
+  Directory* meet = dir;
+  while (meet != nullptr && meet->depth > cwd_at_->depth) {
+    down.push_back(meet);
+    meet = meet->parent;
+  }
+  while (meet != nullptr && meet != cwd_at_) {
+    if (meet->depth == cwd_at_->depth) {
+      down.push_back(meet);
+      meet = meet->parent;
+    }
+    if (!StepUp()) return false;
+  }
+  if (meet == nullptr) return false;
+  for (auto it = down.rbegin(); it != down.rend(); ++it) {
+    if (!StepDown(*it)) return false;
+  }
+  return true;
+}
+
+bool ReadAhead::ReturnHome() {
+  return home_ != nullptr && !home_path_.empty() && EnterVerified(home_, OpenStep(home_path_.c_str()));
+}
+
+bool ReadAhead::StepUp() {
+  Directory* up = cwd_at_->parent;
+  return up != nullptr && EnterVerified(up, OpenStep(".."));
+}
+
+bool ReadAhead::StepDown(Directory* child) { return EnterVerified(child, OpenStep(child->host_name.c_str())); }
+
+// Makes `to` the working directory through `fd`, opened where `to` should
+// be, if it is `to` indeed; closes `fd` either way.
+bool ReadAhead::EnterVerified(Directory* to, int fd) {
+  if (fd < 0) return false;
+  const bool moved = (!to->identity_known || SameIdentity(fd, to)) && fchdir(fd) == 0;
+  close(fd);
+  if (!moved) return false;
+  to->refs.fetch_add(1);
+  if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
+  cwd_at_ = to;
+  return true;
+}
+
+}  // namespace dirgauge

@@ -1,0 +1,262 @@
+#include "platform/windows/host_platform.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/windows/paths.h"
+#include "platform/windows/text.h"
+
+namespace dirgauge {
+
+static_assert(FILE_ATTRIBUTE_READONLY == FA_RDONLY && FILE_ATTRIBUTE_HIDDEN == FA_HIDDEN &&
+              FILE_ATTRIBUTE_SYSTEM == FA_SYSTEM && FILE_ATTRIBUTE_DIRECTORY == FA_DIREC &&
+              FILE_ATTRIBUTE_ARCHIVE == FA_ARCH);
+
+namespace {
+
+constexpr std::string_view kAllEntries = "*.*";
+
+// The directory of "dir\*.*" twice: as the caller names it (without the
+// separator) and as typed (with it). Only whole-directory patterns are
+// served.
+bool DirectoryOfPattern(std::string_view pattern, std::string* dir, std::string_view* typed_dir) {
+  if (pattern.size() <= kAllEntries.size()) return false;
+  if (pattern.substr(pattern.size() - kAllEntries.size()) != kAllEntries) return false;
+  *typed_dir = pattern.substr(0, pattern.size() - kAllEntries.size());
+  if (!IsSeparator(typed_dir->back())) return false;
+  dir->assign(typed_dir->substr(0, typed_dir->size() - 1));
+  return true;
+}
+
+bool IsChildPath(std::string_view dir, std::string_view parent, std::string_view name) {
+  return dir.size() == parent.size() + 1 + name.size() && dir.compare(0, parent.size(), parent) == 0 &&
+         IsSeparator(dir[parent.size()]) && dir.compare(parent.size() + 1, name.size(), name) == 0;
+}
+
+// A file keeps the host's read-only, hidden, system and archive bits. A
+// directory keeps only hidden and system: Windows marks folders read-only to
+// say they are customised, and archive means nothing on a folder, so
+// neither may keep the scan out. A directory that is a symbolic link, a
+// junction or a mount point (a name-surrogate reparse point) is system, so
+// the scan never follows it; so is one whose tag the search does not give,
+// which might be any of them.
+std::uint8_t AttributesOf(const WIN32_FIND_DATAW& data) {
+  const DWORD host = data.dwFileAttributes;
+  if ((host & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return static_cast<std::uint8_t>(host & (FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCH));
+  }
+  auto attrib = static_cast<std::uint8_t>(FA_DIREC | (host & (FA_HIDDEN | FA_SYSTEM)));
+  const DWORD tag = data.dwReserved0;
+  if ((host & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || IsReparseTagNameSurrogate(tag))) {
+    attrib |= FA_SYSTEM;
+  }
+  return attrib;
+}
+
+WinEntry EntryOf(const WIN32_FIND_DATAW& data) {
+  WinEntry entry;
+  entry.host_name = data.cFileName;
+  entry.host_short = data.cAlternateFileName;
+  entry.attrib = AttributesOf(data);
+  if ((entry.attrib & FA_DIREC) == 0) {
+    entry.size = static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+  }
+  return entry;
+}
+
+}  // namespace
+
+struct WinHostPlatform::Search {
+  std::string dir;         // the directory as the caller named it
+  std::wstring host_dir;   // extended length, ending in a backslash
+  bool readable = false;
+  std::vector<WinEntry> entries;
+  std::size_t next = 0;     // next entry to consider
+  std::size_t current = 0;  // one past the entry handed out last
+  unsigned mask = 0;
+};
+
+// A drive without a medium fails the search quietly instead of asking the
+// user to insert one.
+WinHostPlatform::WinHostPlatform(bool short_names) : short_names_(short_names) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+WinHostPlatform::~WinHostPlatform() {
+  while (!open_.empty()) Release(open_.back());
+}
+
+int WinHostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
+  std::string dir;
+  std::string_view typed_dir;
+  if (!DirectoryOfPattern(pattern, &dir, &typed_dir)) {
+    FindClose(rec);
+    return 1;
+  }
+  auto* search = static_cast<Search*>(rec->ff_reserved);
+  if (search == nullptr || search->dir != dir) {
+    FindClose(rec);
+    search = Open(dir, typed_dir);
+    rec->ff_reserved = search;
+  }
+  search->next = 0;
+  search->mask = attrib;
+  return NextEntry(search, rec);
+}
+
+int WinHostPlatform::FindNext(ffblk* rec) {
+  auto* search = static_cast<Search*>(rec->ff_reserved);
+  return search == nullptr ? 1 : NextEntry(search, rec);
+}
+
+void WinHostPlatform::FindClose(ffblk* rec) {
+  auto* search = static_cast<Search*>(rec->ff_reserved);
+  rec->ff_reserved = nullptr;
+  if (search != nullptr) Release(search);
+}
+
+// The entry a search has just handed out names its child exactly as the
+// caller joins it, so the child is reached through the host name that
+// search holds: names shown with '?' or as 8.3 names, and names the host
+// would read otherwise in a typed path (trailing dots, device names), are
+// reached all the same.
+WinHostPlatform::Search* WinHostPlatform::Open(const std::string& dir, std::string_view typed_dir) {
+  auto* search = new Search;
+  search->dir = dir;
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    const Search* parent = *it;
+    if (!parent->readable || parent->current == 0) continue;
+    const WinEntry& entry = parent->entries[parent->current - 1];
+    if ((entry.attrib & FA_DIREC) == 0 || !IsChildPath(dir, parent->dir, entry.shown)) continue;
+    search->host_dir = parent->host_dir + entry.host_name + L'\\';
+    break;
+  }
+  if (search->host_dir.empty()) search->host_dir = HostDirectoryOfTyped(typed_dir);
+  search->readable = !search->host_dir.empty() && ListDirectory(search->host_dir, search->entries);
+  open_.push_back(search);
+  return search;
+}
+
+// A typed directory is the host's to read (drive letters, UNC names, "..",
+// letter case, 8.3 names), except the working directory as CurrentDirectory
+// showed it, whose names might not read back.
+std::wstring WinHostPlatform::HostDirectoryOfTyped(std::string_view typed_dir) const {
+  const std::size_t shown = current_shown_.size();
+  const bool in_current = shown > 0 && typed_dir.substr(0, shown) == current_shown_ &&
+                          (typed_dir.size() == shown || IsSeparator(typed_dir[shown]) ||
+                           IsSeparator(current_shown_.back()));
+  if (!in_current) return FullHostDirectory(WideFromUtf8(typed_dir));
+  std::string_view rest = typed_dir.substr(shown);
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  if (rest.empty()) return current_host_;
+  return FullHostDirectory(L".\\" + WideFromUtf8(rest));
+}
+
+// One host search reads the whole directory; both passes of the scan are
+// served from what it read, and the host's handle is closed at once.
+bool WinHostPlatform::ListDirectory(const std::wstring& host_dir, std::vector<WinEntry>& entries) {
+  const std::wstring pattern = host_dir + L'*';
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileExW(pattern.c_str(), short_names_ ? FindExInfoStandard : FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    entries.push_back(EntryOf(data));
+  } while (FindNextFileW(find, &data));
+  ::FindClose(find);
+  NameEntries(entries);
+  return true;
+}
+
+int WinHostPlatform::NextEntry(Search* search, ffblk* rec) {
+  if (!search->readable) return 1;
+  const unsigned excluded = ~search->mask & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
+  while (search->next < search->entries.size()) {
+    const WinEntry& entry = search->entries[search->next++];
+    if ((entry.attrib & excluded) != 0) continue;
+    search->current = search->next;
+    rec->ff_fsize = entry.size;
+    rec->ff_attrib = entry.attrib;
+    const std::size_t length = std::min(entry.shown.size(), sizeof rec->ff_name - 1);
+    std::memcpy(rec->ff_name, entry.shown.data(), length);
+    rec->ff_name[length] = '\0';
+    return 0;
+  }
+  return 1;
+}
+
+void WinHostPlatform::Release(Search* search) {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if (*it == search) {
+      open_.erase(std::next(it).base());
+      break;
+    }
+  }
+  delete search;
+}
+
+WinOutput& WinHostPlatform::Output(int handle) {
+  const std::size_t slot = handle == 1 || handle == 2 ? static_cast<std::size_t>(handle) : 0;
+  if (!outputs_[slot]) outputs_[slot] = std::make_unique<WinOutput>(handle);
+  return *outputs_[slot];
+}
+
+std::string WinHostPlatform::HostErrorText(int error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length > 0 ? std::wstring(text, length) : std::wstring();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) return "error " + std::to_string(error);
+  return ShownHostName(message);
+}
+
+std::size_t WinHostPlatform::StackLeft() {
+  ULONG_PTR low = 0;
+  ULONG_PTR high = 0;
+  GetCurrentThreadStackLimits(&low, &high);
+  char here = 0;
+  const auto position = reinterpret_cast<ULONG_PTR>(&here);
+  if (low == 0) return SIZE_MAX;
+  return position > low ? static_cast<std::size_t>(position - low) : 0;
+}
+
+namespace {
+
+struct StackJob {
+  const std::function<int()>* body;
+  int result;
+};
+
+DWORD WINAPI RunStackJob(void* argument) {
+  auto* job = static_cast<StackJob*>(argument);
+  job->result = (*job->body)();
+  return 0;
+}
+
+}  // namespace
+
+// The stack is reserved, not committed: only the depth reached costs memory.
+int WinHostPlatform::RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) {
+  StackJob job{&body, 0};
+  const HANDLE thread = CreateThread(nullptr, stack_bytes, RunStackJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  // Without a thread of its own the run still works, on the stack it has.
+  if (thread == nullptr) return body();
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return job.result;
+}
+
+// At once, like _exit: nothing of the process runs on, whatever thread
+// calls it.
+void WinHostPlatform::Exit(int status) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  ExitProcess(static_cast<UINT>(status));
+}
+
+}  // namespace dirgauge

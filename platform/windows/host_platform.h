@@ -1,0 +1,80 @@
+// What both Windows host flavours share: searches served from one host
+// directory search per directory (FindFirstFileExW, read whole), children
+// found through the search that named them, typed paths read by the host
+// itself, standard output and error, and the process services. A flavour
+// decides how entries are named, and how capacity, current directory and
+// write errors are reported.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/windows/output.h"
+
+namespace dirgauge {
+
+// One entry of a host directory.
+struct WinEntry {
+  std::wstring host_name;   // as the host has it
+  std::wstring host_short;  // the host's 8.3 name; empty where it has none or was not asked for
+  std::string shown;        // the name searches hand out (UTF-8)
+  std::int64_t size = 0;    // bytes of data; 0 for directories
+  std::uint8_t attrib = 0;  // Attribute bits
+};
+
+class WinHostPlatform : public Platform {
+ public:
+  // `short_names`: ask the host for every entry's 8.3 name as well.
+  explicit WinHostPlatform(bool short_names);
+  ~WinHostPlatform() override;
+
+  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
+  int FindNext(ffblk* rec) override;
+  void FindClose(ffblk* rec) override;
+  HandleKind KindOfHandle(int handle) override { return Output(handle).Kind(); }
+  std::size_t StackLeft() override;
+  int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) override;
+  [[noreturn]] void Exit(int status) override;
+
+ protected:
+  // Gives every entry the name searches show for it; may drop an entry the
+  // edition has no name for.
+  virtual void NameEntries(std::vector<WinEntry>& entries) = 0;
+
+  // Reads and names the entries of the host directory `host_dir` (extended
+  // length, ending in a backslash). False when the host cannot search it.
+  bool ListDirectory(const std::wstring& host_dir, std::vector<WinEntry>& entries);
+
+  // Remembers the text CurrentDirectory handed out and the host directory
+  // it stands for, so that a search of it starts in the working directory
+  // itself whatever its names look like in the report.
+  void RememberCurrentDirectory(const std::string& shown, const std::wstring& host_dir) {
+    current_shown_ = shown;
+    current_host_ = host_dir;
+  }
+
+  WinOutput& Output(int handle);
+
+  // The host's message for one of its error codes, as UTF-8 on one line.
+  static std::string HostErrorText(int error);
+
+ private:
+  struct Search;
+
+  Search* Open(const std::string& dir, std::string_view typed_dir);
+  std::wstring HostDirectoryOfTyped(std::string_view typed_dir) const;
+  int NextEntry(Search* search, ffblk* rec);
+  void Release(Search* search);
+
+  bool short_names_;
+  std::vector<Search*> open_;  // open searches, outermost first
+  std::string current_shown_;
+  std::wstring current_host_;
+  std::unique_ptr<WinOutput> outputs_[3];
+};
+
+}  // namespace dirgauge
