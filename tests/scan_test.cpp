@@ -114,6 +114,17 @@ TEST_F(ScanTest, ChildrenOfAnEmptyParentKeepAZeroShare) {
   EXPECT_EQ(Report(root), "0|0.00|0.00|  C:\n0|0.00|0.00|    C:\\E\n0|0.00|0.00|      C:\\E\\F\n");
 }
 
+// A base typed with "/" reaches the same tree, as on the hosts; the report
+// keeps the base as typed and joins its children with "\\".
+TEST_F(ScanTest, ABaseTypedWithSlashesFindsItsTree) {
+  platform.AddDirectory("C:\\data");
+  platform.AddFile("C:\\data\\f", 5);
+  platform.AddDirectory("C:/data/sub");
+  platform.AddFile("C:/data/sub/g", 7);
+  const TreeTree<TestEdition>* root = GetDirectorySize<TestEdition>(std::string("C:/data"));
+  EXPECT_EQ(Report(root), "12|0.00|1.20|  C:/data\n7|58.33|0.70|    C:/data\\sub\n");
+}
+
 TEST_F(ScanTest, AMissingBaseIsOneEmptyDirectory) {
   const TreeTree<TestEdition>* root = GetDirectorySize<TestEdition>(std::string("C:\\missing"));
   EXPECT_EQ(root->Size, 0);

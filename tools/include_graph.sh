@@ -15,7 +15,7 @@ if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   echo "include graph: skipped: not a git checkout"
   exit 77
 fi
-git ls-files '*.h' '*.cpp' | grep -v -e '^tests/' -e '^bench/' -e '^fuzz/' |
+git ls-files --cached --others --exclude-standard '*.h' '*.cpp' | grep -v -e '^tests/' -e '^bench/' -e '^fuzz/' |
   python3 -c '
 import re, sys
 dot = "--dot" in sys.argv[1:]

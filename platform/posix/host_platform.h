@@ -1,20 +1,24 @@
-// What both host flavours share: searches served from whole-directory
-// listings, children opened relative to the search that found them, typed
-// paths resolved with drive letters, either separator and a fallback that
-// ignores case, and the process services. A flavour decides how entries are
-// named and matched, and how capacity, current directory and write errors
-// are reported.
+// What both POSIX host flavours share: searches served from whole-directory
+// listings (search.cpp), children opened relative to the search that found
+// them (child_search.cpp), typed paths resolved with drive letters, either
+// separator and a fallback that ignores case (typed_resolution.cpp), hard
+// links counted once (links_once.h), a directory never entered twice on the
+// path (path_guard.h), standard output (standard_output.cpp) and the process
+// services (process.cpp). A flavour decides how entries are named and
+// matched, and how capacity, current directory and write errors are
+// reported.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/listing.h"
+#include "platform/posix/links_once.h"
 #include "platform/posix/mount_table.h"
+#include "platform/posix/path_guard.h"
 #include "platform/platform.h"
 #include "platform/read_ahead/read_ahead.h"
 #include "platform/typed_path.h"
@@ -72,8 +76,9 @@ class HostPlatform : public Platform {
  private:
   struct Search;
 
+  static bool WillEnter(const Listing& listing, const ListedEntry& entry);
   Search* Open(const std::string& dir);
-  bool Names(const Search& search, std::string_view dir) const;
+  bool IsSearchOf(const Search& search, std::string_view dir) const;
   Search* SearchFinding(std::string_view dir) const;
   void EnterPath(Search* search);
   Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
@@ -84,7 +89,6 @@ class HostPlatform : public Platform {
   bool ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
                      ReadAhead::Indexes& to_stat);
   void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, const ReadAhead::Indexes& to_stat);
-  void Settle(Search* search);
   int NextEntry(Search* search, ffblk* rec);
   bool TakeEnteredChild(Search* search, std::size_t index);
   void DropTakenChild(Search* search);
@@ -101,14 +105,8 @@ class HostPlatform : public Platform {
   std::uint64_t root_dev_ = 0;
   std::uint64_t root_ino_ = 0;
 
-  struct InodeHash {
-    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
-      return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
-    }
-  };
-  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, InodeHash> counted_inodes_;
-  // Identities of the directories open in searches: the scan's current path.
-  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, InodeHash> on_path_;
+  LinksCountedOnce links_;
+  PathGuard path_;
 };
 
 }  // namespace dirgauge

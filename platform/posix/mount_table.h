@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/identity.h"
+
 namespace dirgauge {
 
 class MountTable {
@@ -39,14 +41,9 @@ class MountTable {
   static bool IsPseudoFileSystem(std::string_view type);
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
-      return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
-    }
-  };
-  static std::pair<std::uint64_t, std::uint64_t> Key(std::uint64_t dev, std::uint64_t ino) { return {dev, ino}; }
+  static FileIdentity Key(std::uint64_t dev, std::uint64_t ino) { return {dev, ino}; }
 
-  std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::vector<MountPoint>, KeyHash> by_parent_;
+  std::unordered_map<FileIdentity, std::vector<MountPoint>, FileIdentityHash> by_parent_;
 };
 
 // Mounts made while the scan runs, which the table read at its start does

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/search_pattern.h"
 #include "platform/windows/paths.h"
 #include "platform/windows/text.h"
 
@@ -14,20 +15,6 @@ static_assert(FILE_ATTRIBUTE_READONLY == FA_RDONLY && FILE_ATTRIBUTE_HIDDEN == F
               FILE_ATTRIBUTE_ARCHIVE == FA_ARCH);
 
 namespace {
-
-constexpr std::string_view kAllEntries = "*.*";
-
-// The directory of "dir\*.*" twice: as the caller names it (without the
-// separator) and as typed (with it). Only whole-directory patterns are
-// served.
-bool DirectoryOfPattern(std::string_view pattern, std::string* dir, std::string_view* typed_dir) {
-  if (pattern.size() <= kAllEntries.size()) return false;
-  if (pattern.substr(pattern.size() - kAllEntries.size()) != kAllEntries) return false;
-  *typed_dir = pattern.substr(0, pattern.size() - kAllEntries.size());
-  if (!IsSeparator(typed_dir->back())) return false;
-  dir->assign(typed_dir->substr(0, typed_dir->size() - 1));
-  return true;
-}
 
 bool IsChildPath(std::string_view dir, std::string_view parent, std::string_view name) {
   return dir.size() == parent.size() + 1 + name.size() && dir.compare(0, parent.size(), parent) == 0 &&
@@ -88,12 +75,12 @@ WinHostPlatform::~WinHostPlatform() {
 }
 
 int WinHostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  std::string dir;
   std::string_view typed_dir;
-  if (!DirectoryOfPattern(pattern, &dir, &typed_dir)) {
+  if (!DirectoryOfPattern(pattern, &typed_dir)) {
     FindClose(rec);
     return 1;
   }
+  const std::string dir(typed_dir.substr(0, typed_dir.size() - 1));
   auto* search = static_cast<Search*>(rec->ff_reserved);
   if (search == nullptr || search->dir != dir) {
     FindClose(rec);
@@ -171,10 +158,9 @@ bool WinHostPlatform::ListDirectory(const std::wstring& host_dir, std::vector<Wi
 
 int WinHostPlatform::NextEntry(Search* search, ffblk* rec) {
   if (!search->readable) return 1;
-  const unsigned excluded = ~search->mask & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
   while (search->next < search->entries.size()) {
     const WinEntry& entry = search->entries[search->next++];
-    if ((entry.attrib & excluded) != 0) continue;
+    if (!SearchShows(search->mask, entry.attrib)) continue;
     search->current = search->next;
     rec->ff_fsize = entry.size;
     rec->ff_attrib = entry.attrib;

@@ -3,17 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/search_pattern.h"
+#include "platform/typed_path.h"
+
 namespace dirgauge {
+
+namespace {
+
+// Paths are kept with "\" between components; either separator reaches
+// them, as on the hosts.
+std::string WithBackslashes(std::string_view path) {
+  std::string kept(path);
+  std::replace_if(kept.begin(), kept.end(), IsSeparator, '\\');
+  return kept;
+}
+
+}  // namespace
 
 MemoryPlatform::~MemoryPlatform() {
   for (Search* search : searches_) delete search;
 }
 
-void MemoryPlatform::AddRoot(std::string_view path) { directories_[std::string(path)]; }
+void MemoryPlatform::AddRoot(std::string_view path) { directories_[WithBackslashes(path)]; }
 
 void MemoryPlatform::AddDirectory(std::string_view path, std::uint8_t attrib) {
   AddEntry(path, {"", 0, attrib});
-  directories_[std::string(path)];
+  directories_[WithBackslashes(path)];
 }
 
 void MemoryPlatform::AddFile(std::string_view path, std::int64_t size, std::uint8_t attrib) {
@@ -21,9 +36,10 @@ void MemoryPlatform::AddFile(std::string_view path, std::int64_t size, std::uint
 }
 
 void MemoryPlatform::AddEntry(std::string_view path, Entry entry) {
-  const std::size_t separator = path.rfind('\\');
-  entry.name = std::string(path.substr(separator + 1));
-  directories_[std::string(path.substr(0, separator))].push_back(std::move(entry));
+  const std::string kept = WithBackslashes(path);
+  const std::size_t separator = kept.rfind('\\');
+  entry.name = kept.substr(separator + 1);
+  directories_[kept.substr(0, separator)].push_back(std::move(entry));
 }
 
 void MemoryPlatform::FailWrites(int handle, std::size_t after, int error) { failures_[handle] = {after, error}; }
@@ -32,10 +48,10 @@ void MemoryPlatform::FailWrites(int handle, std::size_t after, int error) { fail
 // record a caller failed to close.
 int MemoryPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
   FindClose(rec);
-  constexpr std::string_view kSuffix = "\\*.*";
-  if (pattern.size() < kSuffix.size() || pattern.substr(pattern.size() - kSuffix.size()) != kSuffix) return 1;
-  const std::string_view dir = pattern.substr(0, pattern.size() - kSuffix.size());
-  auto* search = new Search{std::string(dir), 0, attrib};
+  std::string_view typed_dir;
+  if (!DirectoryOfPattern(pattern, &typed_dir)) return 1;
+  const std::string dir = WithBackslashes(typed_dir.substr(0, typed_dir.size() - 1));
+  auto* search = new Search{dir, 0, attrib};
   searches_.push_back(search);
   rec->ff_reserved = search;
   if (directories_.find(dir) == directories_.end()) return 1;
@@ -59,10 +75,9 @@ int MemoryPlatform::Next(Search* search, ffblk* rec) {
   const auto directory = directories_.find(search->dir);
   if (directory == directories_.end()) return 1;
   const std::vector<Entry>& entries = directory->second;
-  const unsigned excluded = ~search->mask & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
   while (search->next < entries.size()) {
     const Entry& entry = entries[search->next++];
-    if ((entry.attrib & excluded) != 0) continue;
+    if (!SearchShows(search->mask, entry.attrib)) continue;
     rec->ff_fsize = entry.size;
     rec->ff_attrib = entry.attrib;
     std::memcpy(rec->ff_name, entry.name.c_str(), entry.name.size() + 1);

@@ -28,8 +28,9 @@ class MemoryPlatform final : public Platform {
 
   // A directory with no parent, such as "C:".
   void AddRoot(std::string_view path);
-  // An entry of the directory before the last "\" of `path`, listed after
-  // the entries added before it. A directory entry becomes searchable itself.
+  // An entry of the directory before the last separator ("\" or "/") of
+  // `path`, listed after the entries added before it. A directory entry
+  // becomes searchable itself.
   void AddDirectory(std::string_view path, std::uint8_t attrib = FA_DIREC);
   void AddFile(std::string_view path, std::int64_t size, std::uint8_t attrib = FA_ARCH);
 
@@ -39,7 +40,6 @@ class MemoryPlatform final : public Platform {
   // From the `after`th byte on, writes to `handle` fail: they take what fits
   // and report `error` (0: a short count without an error).
   void FailWrites(int handle, std::size_t after, int error);
-  void SetStackLeft(std::size_t bytes) { stack_left_ = bytes; }
   // Gather holds up to `bytes` for handle 1 (0, as at the start: none), as
   // a host that writes several blocks at once does.
   void HoldUpTo(std::size_t bytes) { hold_limit_ = bytes; }
@@ -61,7 +61,7 @@ class MemoryPlatform final : public Platform {
   void DropGathered() override { held_.clear(); }
   HandleKind KindOfHandle(int handle) override;
   std::string ErrorText(int error) override { return "error " + std::to_string(error); }
-  std::size_t StackLeft() override { return stack_left_; }
+  std::size_t StackLeft() override { return SIZE_MAX; }
   int RunWithStack(std::size_t, const std::function<int()>& body) override { return body(); }
   [[noreturn]] void Exit(int status) override {
     SendAllHeld();
@@ -96,7 +96,6 @@ class MemoryPlatform final : public Platform {
   std::map<int, std::string> output_;
   std::map<int, std::vector<std::size_t>> writes_;
   std::map<int, WriteFailure> failures_;
-  std::size_t stack_left_ = SIZE_MAX;
   std::size_t hold_limit_ = 0;
   std::string held_;
   std::vector<Search*> searches_;

@@ -1,0 +1,130 @@
+// Opening the directory a new search reads: a child of an open search
+// through that search (most often read ahead already), anything else as a
+// typed path; and taking the children the scan will enter.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/posix/dir_reader.h"
+#include "platform/posix/search.h"
+
+namespace dirgauge {
+
+// A search whose entry has just been handed out names its child exactly as
+// the caller joins it, so the child is opened through that search (most
+// often it has been read ahead already) and never looked up from the root.
+HostPlatform::Search* HostPlatform::Open(const std::string& dir) {
+  auto* search = new Search;
+  if (Search* parent = SearchFinding(dir)) {
+    const Listing& listing = parent->directory->listing;
+    const ListedEntry& entry = listing.entries[parent->current - 1];
+    search->parent = parent;
+    search->text = listing.ShownName(entry);
+    search->length = dir.size();
+    ++parent->open_children;
+    if (parent->taken != nullptr && parent->taken_index == parent->current - 1) {
+      search->directory = std::exchange(parent->taken, nullptr);
+    } else {
+      search->directory = read_ahead_->TakeChild(parent->directory, parent->current - 1);
+    }
+    if (search->directory == nullptr) search->directory = OpenUnforeseenChild(parent, entry);
+  } else {
+    search->text = dir;
+    search->length = dir.size();
+    search->directory = OpenTyped(dir);
+  }
+  open_.push_back(search);
+  innermost_text_ = dir;
+  innermost_ = search;
+  EnterPath(search);
+  return search;
+}
+
+// Searches nest, so the text of the innermost one names it and, cut short,
+// each search above it: one comparison settles what a walk up the links
+// would, whenever the caller joins paths as the scan does.
+bool HostPlatform::IsSearchOf(const Search& search, std::string_view dir) const {
+  if (&search == innermost_ && dir == innermost_text_) return true;
+  return search.IsNamedBy(dir);
+}
+
+// The innermost open search whose last entry is the subdirectory `dir`.
+HostPlatform::Search* HostPlatform::SearchFinding(std::string_view dir) const {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    Search* parent = *it;
+    if (parent->directory == nullptr || !parent->directory->readable || parent->current == 0) continue;
+    const Listing& listing = parent->directory->listing;
+    const ListedEntry& entry = listing.entries[parent->current - 1];
+    const std::string_view name = listing.ShownName(entry);
+    if ((entry.attrib & FA_DIREC) == 0 || !Search::EndsWithComponent(dir, name)) continue;
+    if (IsSearchOf(*parent, dir.substr(0, dir.size() - name.size() - 1))) return parent;
+  }
+  return nullptr;
+}
+
+// A directory already open in a search is not entered again (see
+// PathGuard). Such a search finds nothing, as one of a directory that
+// cannot be read.
+void HostPlatform::EnterPath(Search* search) {
+  Directory* directory = search->directory;
+  if (directory == nullptr || !directory->readable) return;
+  if (!path_.Enter({directory->dev, directory->ino})) {
+    read_ahead_->Release(directory);
+    search->directory = nullptr;
+    return;
+  }
+  search->on_path = true;
+}
+
+// A subdirectory the scan enters although reading ahead did not expect it
+// to: opened through its parent all the same.
+Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& entry) {
+  const int parent_fd = read_ahead_->DescriptorOf(parent->directory);
+  if (parent_fd < 0) return nullptr;
+  const int fd = OpenSubdirectory(parent_fd, parent->directory->listing.HostName(entry).data());
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
+  if (fd >= 0) close(fd);
+  return nullptr;
+}
+
+Directory* HostPlatform::OpenTyped(const std::string& dir) {
+  const int fd = ResolveTyped(dir + '\\');
+  if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
+  if (fd >= 0) close(fd);
+  return nullptr;
+}
+// The scan enters a plain directory as soon as its search hands it out, so
+// it is taken now rather than at its own search: its device, known once it
+// is open, tells a kernel file system mounted there since the mount table
+// was read, and such a directory is never handed out, as if the table had
+// known it from the start.
+bool HostPlatform::TakeEnteredChild(Search* search, std::size_t index) {
+  Directory* parent = search->directory;
+  Directory* child = read_ahead_->TakeChild(parent, index);
+  if (child == nullptr) return true;  // opened at its search, as one not read ahead
+  ListedEntry& entry = parent->listing.entries[index];
+  if (child->readable && child->dev != parent->dev &&
+      late_mounts_.IsNewPseudoRoot(mounts_, parent->dev, parent->ino, parent->listing.HostName(entry), child->dev)) {
+    read_ahead_->Release(child);
+    entry.attrib |= FA_SYSTEM;
+    return (search->mask & FA_SYSTEM) != 0;
+  }
+  search->taken = child;
+  search->taken_index = index;
+  return true;
+}
+
+// A subdirectory taken for the scan that the scan did not enter.
+void HostPlatform::DropTakenChild(Search* search) {
+  if (search->taken != nullptr) read_ahead_->Release(std::exchange(search->taken, nullptr));
+}
+
+}  // namespace dirgauge

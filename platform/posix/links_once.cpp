@@ -1,0 +1,11 @@
+#include "platform/posix/links_once.h"
+
+namespace dirgauge {
+
+void LinksCountedOnce::CountOnce(Listing& listing) {
+  for (ListedEntry& entry : listing.entries) {
+    if (entry.shared_inode && !counted_.insert({entry.dev, entry.ino}).second) entry.size = 0;
+  }
+}
+
+}  // namespace dirgauge

@@ -1,0 +1,100 @@
+// The search lifecycle of the POSIX host: a search is opened at its first
+// FindFirst, hands out the entries of its directory's listing that its mask
+// lets through, and is released at FindClose.
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/posix/search.h"
+#include "platform/search_pattern.h"
+
+namespace dirgauge {
+
+// The scan enters a plain directory whose name does not begin with a point;
+// reading ahead follows the same rule, so that it reads what will be asked.
+bool HostPlatform::WillEnter(const Listing& listing, const ListedEntry& entry) {
+  return entry.attrib == FA_DIREC && listing.ShownName(entry)[0] != '.';
+}
+
+int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
+  std::string_view typed_dir;
+  if (!DirectoryOfPattern(pattern, &typed_dir)) {
+    FindClose(rec);
+    return 1;
+  }
+  const std::string dir(typed_dir.substr(0, typed_dir.size() - 1));
+  auto* search = static_cast<Search*>(rec->ff_reserved);
+  if (search == nullptr || !IsSearchOf(*search, dir)) {
+    FindClose(rec);
+    search = Open(dir);
+    rec->ff_reserved = search;
+  }
+  search->next = 0;
+  search->mask = attrib;
+  DropTakenChild(search);
+  return NextEntry(search, rec);
+}
+
+int HostPlatform::FindNext(ffblk* rec) {
+  auto* search = static_cast<Search*>(rec->ff_reserved);
+  return search == nullptr ? 1 : NextEntry(search, rec);
+}
+
+void HostPlatform::FindClose(ffblk* rec) {
+  auto* search = static_cast<Search*>(rec->ff_reserved);
+  rec->ff_reserved = nullptr;
+  if (search != nullptr) Release(search);
+}
+
+int HostPlatform::NextEntry(Search* search, ffblk* rec) {
+  Directory* directory = search->directory;
+  if (directory == nullptr || !directory->readable) return 1;
+  if (!search->links_counted) {
+    links_.CountOnce(directory->listing);
+    search->links_counted = true;
+  }
+  DropTakenChild(search);
+  Listing& listing = directory->listing;
+  while (search->next < listing.entries.size()) {
+    const std::size_t index = search->next++;
+    const ListedEntry& entry = listing.entries[index];
+    if (!SearchShows(search->mask, entry.attrib)) continue;
+    if (WillEnter(listing, entry) && !TakeEnteredChild(search, index)) continue;
+    search->current = search->next;
+    rec->ff_fsize = entry.size;
+    rec->ff_attrib = entry.attrib;
+    std::memcpy(rec->ff_name, listing.ShownNameText(entry), std::size_t{entry.shown_length} + 1);
+    return 0;
+  }
+  return 1;
+}
+
+void HostPlatform::Release(Search* search) {
+  DropTakenChild(search);
+  if (search == innermost_) {
+    innermost_ = search->parent;
+    innermost_text_.resize(search->parent != nullptr ? search->parent->length : 0);
+  }
+  if (search->on_path) path_.Leave({search->directory->dev, search->directory->ino});
+  if (search->directory != nullptr) read_ahead_->Release(search->directory);
+  if (search->parent != nullptr) --search->parent->open_children;
+  // Searches closed out of order: the children left open take their whole
+  // text before the link to this one goes.
+  for (auto it = open_.begin(); search->open_children > 0 && it != open_.end(); ++it) {
+    if ((*it)->parent != search) continue;
+    (*it)->text = (*it)->WholeText();
+    (*it)->parent = nullptr;
+    --search->open_children;
+  }
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if (*it == search) {
+      open_.erase(std::next(it).base());
+      break;
+    }
+  }
+  delete search;
+}
+
+}  // namespace dirgauge
