@@ -12,10 +12,6 @@ constexpr std::size_t kAliasStem = 6;  // base characters kept before "~N"
 // "~9999999" fills all eight base characters; no larger N fits.
 constexpr int kMaxDigits = static_cast<int>(kMaxBase) - 1;
 
-// Not std::toupper: the C locale is not ours to rely on, and only ASCII
-// letters change case in an 8.3 name.
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsShortNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
@@ -77,15 +73,6 @@ bool IsValidShortName(std::string_view name) {
   const std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return IsValidPart(name, kMaxBase);
   return IsValidPart(name.substr(0, dot), kMaxBase) && IsValidPart(name.substr(dot + 1), kMaxExtension);
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
-
-bool MatchesTypedComponent(std::string_view typed, std::string_view host_name, std::string_view short_name) {
-  return typed == host_name || EqualsIgnoringAsciiCase(typed, short_name);
 }
 
 std::optional<std::string> ShortNameAssigner::Assign(std::string_view host_name) {

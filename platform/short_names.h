@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ascii_case.h"
+
 namespace dirgauge {
 
 // True when `name` is a valid 8.3 name as it is: a base of 1 to 8
@@ -16,20 +18,6 @@ namespace dirgauge {
 // one of A-Z 0-9 ! # $ % & ' ( ) - @ ^ _ ` { } ~. Lower-case letters are
 // outside that set, so a host name must be upper-cased before it is asked.
 bool IsValidShortName(std::string_view name);
-
-// True when `a` and `b` are equal once their ASCII letters are upper-cased.
-// Other bytes, UTF-8 included, must be equal as they are.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
-// True when the component `typed` names the entry with `host_name` and
-// `short_name`: exactly its host name, or its short name ignoring ASCII case.
-//
-// One typed component can name two entries ("README.TXT" typed where the
-// host has "README.TXT" and "readme.txt", whose 8.3 name is README.TXT), so a
-// caller resolving it in a directory must first look for an exact host match
-// over the whole listing, and only when there is none take the first entry,
-// in directory order, whose short name matches.
-bool MatchesTypedComponent(std::string_view typed, std::string_view host_name, std::string_view short_name);
 
 // Gives the entries of one directory their 8.3 names. Feed it every entry
 // except "." and "..", once each, in the order the directory read returns

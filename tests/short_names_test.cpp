@@ -81,28 +81,6 @@ TEST(EqualsIgnoringAsciiCaseTest, FoldsAsciiLettersOnly) {
   EXPECT_FALSE(EqualsIgnoringAsciiCase("\xC3\xA9", "\xC3\x89"));
 }
 
-TEST(MatchesTypedComponentTest, ExactHostOrShortNameInAnyCase) {
-  struct Case {
-    const char* why;
-    const char* typed;
-    const char* host_name;
-    const char* short_name;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"host name as it is", "Long File Name.text", "Long File Name.text", "LONGFI~1.TEX", true},
-      {"short name as it is", "LONGFI~1.TEX", "Long File Name.text", "LONGFI~1.TEX", true},
-      {"short name in another case", "longfi~1.tex", "Long File Name.text", "LONGFI~1.TEX", true},
-      {"host name in another case", "long file name.text", "Long File Name.text", "LONGFI~1.TEX", false},
-      {"short name cut short", "LONGFI~1", "Long File Name.text", "LONGFI~1.TEX", false},
-      {"another entry's alias", "LONGFI~2.TEX", "Long File Name.text", "LONGFI~1.TEX", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(MatchesTypedComponent(c.typed, c.host_name, c.short_name), c.matches);
-  }
-}
-
 // One entry alone in its directory: what the name itself turns into.
 TEST(ShortNameAssignerTest, NameOfALoneEntry) {
   struct Case {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ascii_case.h"
 #include "platform/posix/dir_reader.h"
 #include "platform/dos_host.h"
 #include "platform/posix/gathered_output.h"

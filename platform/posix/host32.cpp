@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/ascii_case.h"
 #include "platform/posix/gathered_output.h"
 #include "platform/host.h"
 #include "platform/posix/host_names.h"
@@ -71,7 +72,7 @@ class Host32Platform final : public HostPlatform {
   // order, whose name differs from it only in ASCII case.
   const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) override {
     for (const ListedEntry& entry : listing.entries) {
-      if (SameIgnoringAsciiCase(listing.HostName(entry), typed)) return &entry;
+      if (EqualsIgnoringAsciiCase(listing.HostName(entry), typed)) return &entry;
     }
     return nullptr;
   }

@@ -21,15 +21,6 @@ void ShowControlBytes(Listing& listing) {
   }
 }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool HostWorkingDirectory(std::string* path) {
   // Allocated by the C library: the working directory may be longer than
   // any fixed buffer.

@@ -13,8 +13,6 @@ namespace dirgauge {
 // its own; the others show their host name.
 void ShowControlBytes(Listing& listing);
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // The host's working directory as an absolute host path. False when the host
 // cannot give it (it was removed, or a parent is unreadable).
 bool HostWorkingDirectory(std::string* path);

@@ -27,9 +27,8 @@ struct alignas(kCacheLine) Directory {
   std::atomic<int> refs{1};
   std::atomic<bool> awaited{false};   // the scan sleeps on `state`
   std::atomic<bool> promoted{false};  // the scan will ask for it (or its parent) next: see Promote
-  bool scan_only = false;             // a worker gave it back
   bool identity_known = false;        // dev and ino come from the directory itself
-  bool counted = false;               // a worker read it: it counts against the budget
+  bool in_budget = false;             // a worker read it: it counts against the budget
   bool readable = false;              // written by the reader before kRead
   Directory* parent = nullptr;        // null for a base directory
   std::size_t entry_index = 0;        // its entry in the parent's listing

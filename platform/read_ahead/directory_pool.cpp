@@ -28,7 +28,7 @@ void Reset(Directory& dir) {
   dir.refs.store(1, std::memory_order_relaxed);
   dir.fd.store(-1, std::memory_order_relaxed);
   dir.fd_holds.store(0, std::memory_order_relaxed);
-  dir.scan_only = dir.identity_known = dir.counted = false;
+  dir.identity_known = dir.in_budget = false;
   dir.scan_fd = -1;
   dir.readable = false;
   dir.listing.entries.clear();

@@ -46,7 +46,8 @@ inline constexpr std::size_t kShareAbove = 256;
 inline constexpr std::size_t kChunk = 64;
 
 
-// The CPUs this process may run on, less the scan's own; none on one CPU.
+// One worker for every CPU this process may run on, up to kMaxWorkers; none
+// on one CPU, where the scan reads every directory itself.
 unsigned WorkerCount();
 
 // Of `wanted` workers, as many as take at most half of the address space

@@ -107,7 +107,7 @@ Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
   if (parent->next_child == children.size() || children[parent->next_child]->entry_index != entry_index) {
     return nullptr;
   }
-  return Took(AwaitRead(children[parent->next_child++]));
+  return HandToScan(AwaitRead(children[parent->next_child++]));
 }
 
 // The directory once it is read, by a worker or here and now: the scan
@@ -130,9 +130,9 @@ Directory* ReadAhead::AwaitRead(Directory* dir) {
   }
 }
 
-Directory* ReadAhead::Took(Directory* dir) {
+Directory* ReadAhead::HandToScan(Directory* dir) {
   PrefetchNext(dir);
-  if (dir->counted) CountTaken(*dir);
+  if (dir->in_budget) CountTaken(*dir);
   dir->state.store(Directory::kTaken, std::memory_order_relaxed);
   if (!workers_.empty()) Promote(dir);
   // Workers that spent the budget rest until the scan has used half of it,
@@ -301,7 +301,7 @@ void ReadAhead::Cancel(Directory* dir) {
     if (state == Directory::kQueued) {
       DropFdHold(next->parent);  // nobody will open it
     } else if (state == Directory::kRead) {
-      if (next->counted) CountTaken(*next);
+      if (next->in_budget) CountTaken(*next);
       next->state.store(Directory::kCancelled, std::memory_order_relaxed);
       for (Directory* child : next->children) pending.push_back(child);
       next->children.clear();
@@ -315,15 +315,12 @@ int ReadAhead::DescriptorOf(Directory* dir) {
   return dir->scan_fd;
 }
 
-namespace {
-
-bool SameIdentity(int fd, const Directory* dir) {
+// Whether `fd`, opened where `dir` should be, is `dir` indeed.
+bool ReadAhead::SameIdentity(int fd, const Directory* dir) {
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
   return Identify(fd, &dev, &ino) && dev == dir->dev && ino == dir->ino;
 }
-
-}  // namespace
 
 // A new descriptor of `dir`, opened from its nearest ancestor that still
 // has one, down the chain with one borrowed descriptor at a time.

@@ -18,7 +18,7 @@
 //   `readable`, `listing`, `children` and `fd`, then publishes them with
 //   kRead. The scan alone moves kRead to kTaken and then alone touches the
 //   directory. A worker that cannot read it (out of descriptors or of
-//   memory) puts it back to kQueued, marked `scan_only`: the scan reads it
+//   memory) puts it back to kQueued: the scan reads it
 //   itself, so it never waits on work that nobody will do. The scan moves a
 //   directory it passes by to kCancelled; a worker whose publishing finds
 //   kCancelled undoes its own read.
@@ -171,7 +171,7 @@ class ReadAhead {
   int OpenThroughWorkingDirectory(Directory* dir);
   void PublishForScan(Directory* dir, int fd);
   Directory* AwaitRead(Directory* dir);
-  Directory* Took(Directory* dir);
+  Directory* HandToScan(Directory* dir);
   void CountTaken(const Directory& dir);
   static void PrefetchNext(const Directory* dir);
   void Promote(Directory* dir);
@@ -185,9 +185,9 @@ class ReadAhead {
   bool MoveWorkingDirectoryTo(Directory* dir);
   bool MoveByStepsTo(Directory* dir);
   bool ReturnHome();
-  bool StepUp();
-  bool StepDown(Directory* child);
+  bool StepTo(Directory* to, const char* name);
   bool EnterVerified(Directory* to, int fd);
+  static bool SameIdentity(int fd, const Directory* dir);
 
   // Set before any work is published, then only read.
   Reader reader_;

@@ -18,12 +18,6 @@ namespace dirgauge {
 
 namespace {
 
-bool SameIdentity(int fd, const Directory* dir) {
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  return Identify(fd, &dev, &ino) && dev == dir->dev && ino == dir->ino;
-}
-
 // Opens `name` relative to the working directory; out of descriptors even
 // for this one, the run cannot go on.
 int OpenStep(const char* name) {
@@ -110,25 +104,23 @@ bool ReadAhead::MoveByStepsTo(Directory* dir) {
       down.push_back(meet);
       meet = meet->parent;
     }
-    if (!StepUp()) return false;
+    if (!StepTo(cwd_at_->parent, "..")) return false;
   }
   if (meet == nullptr) return false;
   for (auto it = down.rbegin(); it != down.rend(); ++it) {
-    if (!StepDown(*it)) return false;
+    if (!StepTo(*it, (*it)->host_name.c_str())) return false;
   }
   return true;
 }
 
 bool ReadAhead::ReturnHome() {
-  return home_ != nullptr && !home_path_.empty() && EnterVerified(home_, OpenStep(home_path_.c_str()));
+  return !home_path_.empty() && StepTo(home_, home_path_.c_str());
 }
 
-bool ReadAhead::StepUp() {
-  Directory* up = cwd_at_->parent;
-  return up != nullptr && EnterVerified(up, OpenStep(".."));
-}
-
-bool ReadAhead::StepDown(Directory* child) { return EnterVerified(child, OpenStep(child->host_name.c_str())); }
+// Moves the working directory to `to` through `name`, relative to where it
+// is now ("..", a child's name, or an absolute path); false when there is no
+// `to` or `name` does not lead to it.
+bool ReadAhead::StepTo(Directory* to, const char* name) { return to != nullptr && EnterVerified(to, OpenStep(name)); }
 
 // Makes `to` the working directory through `fd`, opened where `to` should
 // be, if it is `to` indeed; closes `fd` either way.

@@ -179,7 +179,7 @@ void ReadAhead::ReadForScan(Directory* dir, Scratch& scratch) {
     fd = -1;
   }
   dir->fd.store(fd, std::memory_order_relaxed);
-  dir->counted = true;
+  dir->in_budget = true;
   buffered_.fetch_add(BudgetCost(*dir), std::memory_order_relaxed);
   int state = Directory::kReading;
   if (!dir->state.compare_exchange_strong(state, Directory::kRead)) {
@@ -228,7 +228,6 @@ void ReadAhead::GiveBack(Directory* dir, DirectoryPool& pool) {
   dir->listing.entries.clear();
   dir->listing.names.clear();
   dir->readable = false;
-  dir->scan_only = true;
   int state = Directory::kReading;
   if (dir->state.compare_exchange_strong(state, Directory::kQueued)) {
     if (dir->awaited.load()) dir->state.notify_all();
