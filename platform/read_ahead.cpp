@@ -83,6 +83,11 @@ Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
 
 void ReadAhead::ReadBase(Directory* dir, int fd) {
   AddDescriptor(dir, fd);
+  // The scan's hold, until Release, comes before the workers see any child:
+  // they may read them all and drop their holds before the scan goes on,
+  // and a base without its descriptor leaves the scan nowhere to start from
+  // once descriptors run out.
+  dir->fd_holds.fetch_add(1);
   dir->above = IdentitiesAbove(fd);
   Identities ancestors = dir->above;
   ancestors.emplace_back(dir->dev, dir->ino);
@@ -93,7 +98,6 @@ void ReadAhead::ReadBase(Directory* dir, int fd) {
     dir->refs.fetch_add(1);
   }
   PublishForScan(dir, fd);
-  dir->fd_holds.fetch_add(1);  // the scan's, until Release
 }
 
 Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
