@@ -42,8 +42,6 @@ class ReportFile {
   // open.
   void Close(CodePlace place);
 
-  Platform& Host() { return host_; }
-
  private:
   static constexpr std::size_t kBufferSize = 128;
 
