@@ -23,11 +23,11 @@ constexpr int kStatusComplete = 0;
 constexpr int kStatusStopped = 1;
 constexpr int kStandardError = 2;
 
-const std::string_view kHeader1 = "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power ";
-const std::string_view kHeader2 = "-- rebuilt for today's hosts by the dirgauge team --------";
-const std::string_view kColumns = "bytes       %rel   %abs   directory                        ";
-const std::string_view kColumns2 = "absolute                                                  ";
-const std::string_view kRule = "----------------------------------------------------------";
+constexpr std::string_view kHeader1 = "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power ";
+constexpr std::string_view kHeader2 = "-- rebuilt for today's hosts by the dirgauge team --------";
+constexpr std::string_view kColumns = "bytes       %rel   %abs   directory                        ";
+constexpr std::string_view kColumns2 = "absolute                                                  ";
+constexpr std::string_view kRule = "----------------------------------------------------------";
 
 // Stops go straight to the host: whatever the report stream still holds is
 // left unwritten, as the report could not be completed anyway.
