@@ -95,6 +95,15 @@ package:
 	  $(MAKE) --no-print-directory windows && cd build/windows && cpack -G ZIP -B $(CURDIR)/build/packages; \
 	else echo "package: the Windows zip skipped: the MinGW-w64 cross compiler (Debian package mingw-w64) is missing"; fi
 
+# The suite on other CPUs: each built statically with Debian's cross
+# compiler, both host flavours, run under qemu-user, in build/cross-<cpu>/.
+# One or a few: make cross CPUS="s390x i686".
+CPUS ?= i686 armhf aarch64 s390x
+.PHONY: cross
+## the suite on other CPUs under qemu-user (CPUS="s390x i686")
+cross:
+	@for cpu in $(CPUS); do JOBS=$(JOBS) ./tools/cross.sh $$cpu || exit 1; done
+
 ## remove every build
 clean:
 	rm -rf build

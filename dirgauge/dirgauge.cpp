@@ -89,6 +89,8 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
   Edition32 edition(host, out, {StopOutOfMemory, StopStackOverflow});
   ReportRun<Edition32> run(edition, capacity);
   WriteHeader(out, base);
+  // The header's full blocks are out before the scan, however long it takes.
+  out.SendHeld();
 
   const TreeTree<Edition32>* root = GetDirectorySize(run, edition.BasePath(WithoutRootSeparator(base)));
   WriteDirectoryInfos(run, root);

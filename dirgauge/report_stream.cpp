@@ -20,14 +20,34 @@ void ReportStream::Put(std::string_view text) {
   }
   while (!text.empty()) {
     buffer_.Fill(text);
-    if (buffer_.Full()) Flush();
+    if (buffer_.Full()) PassOn();
   }
 }
 
 void ReportStream::Flush() {
+  if (!buffer_.Empty()) PassOn();
+  SendHeld();
+}
+
+// The buffer goes to the host as it is; the host holds it if it can.
+void ReportStream::PassOn() {
   const std::size_t size = buffer_.Size();
   buffer_.Clear();
+  if (host_.Gather(buffer_.Data(), size)) return;
+  SendHeld();
+  if (host_.Gather(buffer_.Data(), size)) return;
   WriteOut(buffer_.Data(), size);
+}
+
+// Short counts are retried as in WriteOut; a failure forgets what the host
+// still holds, since the run stops.
+void ReportStream::SendHeld() {
+  while (host_.GatheredSize() > 0) {
+    const WriteOutcome outcome = host_.SendGathered();
+    if (outcome.error == 0 && outcome.written > 0) continue;
+    host_.DropGathered();
+    on_failure_(outcome.error);
+  }
 }
 
 // A short count is retried, so that a pipe or a slow device may take the

@@ -1,8 +1,10 @@
 // Standard output of the 32-bit edition. On a character device every piece
 // of text goes out the moment it is produced; on a file or a pipe text is
-// gathered in a 512-character buffer and goes out whenever it fills. A
-// failed write is never ignored: the stream hands the error to its owner,
-// who stops the run.
+// gathered in a 512-character buffer and goes out whenever it fills. The
+// host may hold several full buffers to write them at once; what it holds
+// goes out before the run goes quiet (the scan), at the end, and at every
+// stop. A failed write is never ignored: the stream hands the error to its
+// owner, who stops the run.
 #pragma once
 
 #include <cstddef>
@@ -27,15 +29,19 @@ class ReportStream {
   // The indentation of a deep tree is many single blanks.
   void PutChar(char c) {
     if (unbuffered_ || !buffer_.Add(c)) Put({&c, 1});
-    if (buffer_.Full()) Flush();
+    if (buffer_.Full()) PassOn();
   }
   void PutLineEnd() { Put("\r\n"); }
 
-  // Writes out whatever is still buffered.
+  // Sends the full buffers the host holds; the partly filled one stays.
+  void SendHeld();
+
+  // Writes out whatever is still buffered or held.
   void Flush();
 
  private:
   static constexpr std::size_t kBufferSize = 512;
+  void PassOn();
   void WriteOut(const char* data, std::size_t size);
 
   Platform& host_;

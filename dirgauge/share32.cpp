@@ -1,5 +1,7 @@
 #include "dirgauge/share32.h"
 
+#include "report/wide_uint.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -9,7 +11,7 @@ namespace dirgauge {
 namespace {
 
 // Wide enough for a 64-bit significand times 100 and for any share times 100.
-__extension__ typedef unsigned __int128 Wide;
+using Wide = WideUint;
 
 constexpr int kExtendedBits = 64;
 constexpr int kFloatBits = 24;
@@ -27,8 +29,8 @@ struct Extended {
 };
 
 int BitWidth(Wide value) {
-  const auto high = static_cast<std::uint64_t>(value >> 64);
-  const auto low = static_cast<std::uint64_t>(value);
+  const std::uint64_t high = High64(value);
+  const std::uint64_t low = Low64(value);
   return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low);
 }
 
@@ -94,13 +96,13 @@ Extended Divide(Extended dividend, Extended divisor) {
   const Wide twice_remainder = (numerator % divisor.significand) << 1;
   if (twice_remainder > divisor.significand) ++quotient;
   const Rounded rounded = RoundToWidth(quotient, dividend.exponent - divisor.exponent - scale, kExtendedBits);
-  return {negative, static_cast<std::uint64_t>(rounded.significand), rounded.exponent};
+  return {negative, Low64(rounded.significand), rounded.exponent};
 }
 
 Extended MultiplyByHundred(Extended factor) {
   if (factor.significand == 0) return factor;
   const Rounded rounded = RoundToWidth(Wide{factor.significand} * 100U, factor.exponent, kExtendedBits);
-  return {factor.negative, static_cast<std::uint64_t>(rounded.significand), rounded.exponent};
+  return {factor.negative, Low64(rounded.significand), rounded.exponent};
 }
 
 // Built from bits, so the host's rounding mode cannot touch it.
@@ -110,7 +112,7 @@ float StoreAsFloat(Extended value) {
   const Rounded rounded = RoundToWidth(value.significand, value.exponent, kFloatBits);
   const int biased_exponent = rounded.exponent + kFloatFractionBits + kFloatExponentBias;
   assert(biased_exponent >= 1 && biased_exponent <= 254 && "share outside the normal float range");
-  const auto fraction = static_cast<std::uint32_t>(rounded.significand) & kFloatFractionMask;
+  const auto fraction = static_cast<std::uint32_t>(Low64(rounded.significand)) & kFloatFractionMask;
   return std::bit_cast<float>(sign | static_cast<std::uint32_t>(biased_exponent) << kFloatFractionBits | fraction);
 }
 
@@ -138,7 +140,7 @@ Wide HundredthsOf(float share) {
 
 bool IsNegative(float value) { return (std::bit_cast<std::uint32_t>(value) & kFloatSignBit) != 0; }
 
-char DigitOf(Wide value) { return static_cast<char>('0' + static_cast<int>(value % 10U)); }
+char DigitOf(Wide value) { return static_cast<char>('0' + static_cast<int>(Low64(value % 10U))); }
 
 }  // namespace
 

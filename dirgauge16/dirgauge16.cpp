@@ -68,6 +68,8 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
   if (base.empty()) base = CurrentDirectoryOrRoot(host);
   const std::int64_t capacity = CapacityOfCurrentDrive(host);
   WriteHeader(out, base);
+  // The header's full blocks are out before the scan, however long it takes.
+  out.SendHeld();
 
   Edition16 edition(host, out);
   ReportRun<Edition16> run(edition, capacity);

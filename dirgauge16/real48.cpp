@@ -1,5 +1,7 @@
 #include "dirgauge16/real48.h"
 
+#include "report/wide_uint.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -8,7 +10,7 @@
 namespace dirgauge {
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
+using Wide = WideUint;
 
 constexpr int kSignificandBits = 40;
 constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << (kSignificandBits - 1);
@@ -22,9 +24,8 @@ constexpr std::uint8_t kSignBit = 0x80;
 int BitLength(std::uint64_t value) { return static_cast<int>(std::bit_width(value)); }
 
 int BitLength(Wide value) {
-  const auto high = static_cast<std::uint64_t>(value >> 64);
-  if (high != 0) return 64 + BitLength(high);
-  return BitLength(static_cast<std::uint64_t>(value));
+  if (High64(value) != 0) return 64 + BitLength(High64(value));
+  return BitLength(Low64(value));
 }
 
 // Half-up rounding to 40 bits reads only the bits down to the first one
@@ -33,7 +34,7 @@ int BitLength(Wide value) {
 std::uint64_t KeepTop64Bits(Wide value, int& exponent) {
   const int dropped = std::max(BitLength(value) - 64, 0);
   exponent += dropped;
-  return static_cast<std::uint64_t>(value >> dropped);
+  return Low64(value >> dropped);
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ Real48 operator/(Real48 dividend, Real48 divisor) {
   const Wide quotient = (Wide{dividend.Significand()} << kShift) / divisor.Significand();
   const int exponent = dividend.Exponent() - divisor.Exponent() - kShift;
   return Real48::FromScaled(dividend.IsNegative() != divisor.IsNegative(),
-                            static_cast<std::uint64_t>(quotient), exponent);
+                            Low64(quotient), exponent);
 }
 
 bool Real48::IsZero() const { return bytes_[0] == 0; }

@@ -6,6 +6,12 @@
 //   at the end of every write statement, so that everything shows at once;
 // - a file or a pipe: only when it is full and when the file is closed.
 //
+// Into a file or a pipe the host may hold several full buffers and write
+// them at once. Nothing of that shows: a buffer that fails fails at the check
+// of the statement that filled it, with the bytes a write of its own would
+// have left, and what the host holds goes out before the scan and at the
+// close (and, by the host, at every stop).
+//
 // A write statement is one call of Write or WriteLine. A failure inside it
 // is remembered, the rest of the statement is skipped, and the check at its
 // end stops the run with a run-time error at the statement's place: the
@@ -38,21 +44,33 @@ class ReportFile {
   // The check alone, for the step that opened the file.
   void Check(CodePlace place);
 
+  // Sends the full buffers the host holds, then the check of the statement
+  // that filled the one that failed, if one did.
+  void SendHeld();
+
   // Writes out what the buffer still holds, then the check. Handle 1 stays
   // open.
   void Close(CodePlace place);
 
  private:
   static constexpr std::size_t kBufferSize = 128;
+  static constexpr std::size_t kMostHeld = 512;  // buffers the host holds at most
 
   void Put(std::string_view text);
   void Flush();
-  void EndStatement(CodePlace place);
+  bool Hold(std::size_t size);
+  void SendHeldBuffers();
+  void EndStatement();
+  void StopIfFailed();
 
   Platform& host_;
   bool device_;
   int error_ = 0;
+  CodePlace statement_{};    // of the write statement under way
+  CodePlace error_place_{};  // of the statement whose buffer failed
   BlockBuffer<kBufferSize> buffer_;
+  std::size_t held_ = 0;                // buffers the host holds
+  CodePlace held_places_[kMostHeld]{};  // the statement that filled each
 };
 
 }  // namespace dirgauge

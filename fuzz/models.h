@@ -1,13 +1,15 @@
 // Independent models of the arithmetic and naming the fuzz harnesses check
 // the programs against. Each is written from the rule it models, as plainly
 // as possible and without regard for speed: exact rationals for the 6-byte
-// reals, the host's x87 extended precision and printf for the 32-bit shares,
-// and a literal reading of the 8.3 alias rule.
+// reals and for the extended-precision steps of the 32-bit shares, printf
+// for their text, and a literal reading of the 8.3 alias rule. Nothing here
+// depends on the host's floating-point formats, so the models mean the same
+// on every CPU.
 #pragma once
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <cstdio>
@@ -138,17 +140,17 @@ inline int FloorLog10(const Rational& r) {
   return e;
 }
 
-// floor(n / d), known to be below 2^41, by binary long division.
-inline std::uint64_t FloorQuotient(Big n, const Big& d, Big* remainder) {
+// floor(n / d), known to be below 2^(top_bit + 1), by binary long division.
+inline std::uint64_t FloorQuotient(Big n, const Big& d, Big* remainder, int top_bit = 40) {
   std::uint64_t quotient = 0;
-  Big step = d.Shifted(40);
-  for (int bit = 40; bit >= 0; --bit, step.HalveDown()) {
+  Big step = d.Shifted(top_bit);
+  for (int bit = top_bit; bit >= 0; --bit, step.HalveDown()) {
     if (n >= step) {
       n.Subtract(step);
       quotient |= std::uint64_t{1} << bit;
     }
   }
-  if (!(n < d)) ModelFault("quotient beyond 41 bits");
+  if (!(n < d)) ModelFault("quotient beyond its top bit");
   if (remainder != nullptr) *remainder = n;
   return quotient;
 }
@@ -260,13 +262,67 @@ inline std::string FormatModel(const Real48Model& x) {
 
 // ---- 32-bit shares ------------------------------------------------------------------
 
-// What the x87 unit computes for part / whole * 100 stored as a float; only
-// where long double is that unit's format.
+// significand * 2^exponent, exactly.
+inline Rational ScaledRational(std::uint64_t significand, int exponent) {
+  return {Big(significand).Shifted(std::max(exponent, 0)), Big(1).Shifted(std::max(-exponent, 0))};
+}
+
+// A binary floating-point magnitude: significand * 2^exponent with exactly
+// `bits` significant bits in the significand.
+struct BinaryModel {
+  std::uint64_t significand = 0;
+  int exponent = 0;
+};
+
+// The exact value r > 0 rounded to the nearest value of `bits` significant
+// bits (at most 64), a tie to the even significand; no exponent range.
+inline BinaryModel RoundToEven(Rational r, int bits) {
+  if (r.num.IsZero()) ModelFault("RoundToEven of zero");
+  int exponent = 0;
+  const int shift = r.den.BitLength() - r.num.BitLength() + bits - 1;
+  if (shift > 0) r.num = r.num.Shifted(shift);
+  if (shift < 0) r.den = r.den.Shifted(-shift);
+  exponent -= shift;
+  const Big lowest = Big(1).Shifted(bits - 1);
+  while (!AtLeast(r, {lowest, 1})) {
+    r.num = r.num.Shifted(1);
+    --exponent;
+  }
+  while (AtLeast(r, {lowest.Shifted(1), 1})) {
+    r.den = r.den.Shifted(1);
+    ++exponent;
+  }
+  Big remainder;
+  std::uint64_t q = FloorQuotient(r.num, r.den, &remainder, bits - 1);
+  const Big twice = remainder.Shifted(1);
+  if (twice > r.den || (twice == r.den && (q & 1U) != 0)) ++q;
+  if (bits < 64 ? q == std::uint64_t{1} << bits : q == 0) {
+    q = std::uint64_t{1} << (bits - 1);
+    ++exponent;
+  }
+  return {q, exponent};
+}
+
+// What the x87 unit computes for part / whole * 100 stored as a float: the
+// integers loaded exactly, the quotient rounded to a 64-bit significand,
+// the product with 100 rounded again, then rounded to a float's 24 bits,
+// every tie to even. The sign is that of an IEEE division, so 0 over a
+// negative whole is -0. Precondition: whole != 0.
 inline float ExtendedPercent(std::int64_t part, std::int64_t whole) {
-  static_assert(LDBL_MANT_DIG == 64, "the model needs the x87 extended format");
-  const long double quotient = static_cast<long double>(part) / static_cast<long double>(whole);
-  const long double product = quotient * 100.0F;
-  return static_cast<float>(product);
+  if (whole == 0) ModelFault("share of a zero whole");
+  const auto magnitude = [](std::int64_t v) {
+    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  };
+  const bool negative = (part < 0) != (whole < 0);
+  if (part == 0) return negative ? -0.0F : 0.0F;
+  const BinaryModel quotient = RoundToEven({magnitude(part), magnitude(whole)}, 64);
+  const Rational exact_product = ScaledRational(quotient.significand, quotient.exponent);
+  const BinaryModel product = RoundToEven({exact_product.num * 100, exact_product.den}, 64);
+  const BinaryModel stored = RoundToEven(ScaledRational(product.significand, product.exponent), 24);
+  if (stored.exponent < -149 || stored.exponent > 104) ModelFault("share outside the normal floats");
+  // A 24-bit integer scaled by a power of two within the normal range: exact.
+  const float value = std::ldexp(static_cast<float>(stored.significand), stored.exponent);
+  return negative ? -value : value;
 }
 
 // "%5.2f" of the float widened to double, with no minus on a zero.

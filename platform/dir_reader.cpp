@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dir_entries.h"
+#include "platform/large_files.h"
 #include "platform/platform.h"
 
 namespace dirgauge {

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <memory>
 #include <optional>
 
 #include "platform/dir_reader.h"
 #include "platform/dos_host.h"
+#include "platform/gathered_output.h"
 #include "platform/host.h"
 #include "platform/host_names.h"
 #include "platform/host_platform.h"
@@ -23,9 +25,17 @@ namespace dirgauge {
 
 namespace {
 
-extern "C" void EndOnBreak(int) { _exit(dos::kBreakStatus); }
+// Ctrl-C ends the run at once; the blocks the report file has passed on
+// are out first, as they would be had each gone to the host by itself.
+extern "C" void EndOnBreak(int) {
+  GatheredOutput::OfStandardOutput().SendFromSignalHandler();
+  _exit(dos::kBreakStatus);
+}
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
 
 void PrepareProcess() {
+  SendHeldOutputBeforeSignalsEnd(kEndingSignals, std::size(kEndingSignals));
   HostPlatform::IgnoreSignal(SIGPIPE);
   HostPlatform::IgnoreSignal(SIGXFSZ);
   struct sigaction action {};
@@ -83,19 +93,17 @@ class Host16Platform final : public HostPlatform {
     return true;
   }
 
-  // A full medium behind a file or pipe shows as a short count, which the
-  // report file turns into its disk-full error.
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
-    int host_error = 0;
-    WriteOutcome outcome = WriteToHost(handle, data, size, &host_error);
-    if (host_error == 0) return outcome;
-    if (IsMediumFull(host_error) && KindOfHandle(handle) == HandleKind::kFileOrPipe) return {outcome.written, 0};
-    return {outcome.written, DosErrorOf(host_error)};
-  }
-
   std::string ErrorText(int error) override { return "DOS error " + std::to_string(error); }
 
  protected:
+  // A full medium behind a file or pipe shows as a short count, which the
+  // report file turns into its disk-full error.
+  WriteOutcome Reported(int handle, WriteOutcome raw) override {
+    if (raw.error == 0) return raw;
+    if (IsMediumFull(raw.error) && KindOfHandle(handle) == HandleKind::kFileOrPipe) return {raw.written, 0};
+    return {raw.written, DosErrorOf(raw.error)};
+  }
+
   // An entry that no 8.3 name is left for (it takes millions of colliding
   // names) cannot be shown by this edition, so it is left out.
   void NameEntries(Listing& listing) override {

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
+#include "platform/gathered_output.h"
 #include "platform/host.h"
 #include "platform/host_names.h"
 #include "platform/host_platform.h"
@@ -20,9 +22,16 @@ namespace {
 
 constexpr std::uint32_t kSectorBytes = 512;
 
+// The signals a user ends a run with; each still ends it as the host's
+// default does, after the report's blocks already passed on.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 class Host32Platform final : public HostPlatform {
  public:
-  Host32Platform() { IgnoreSignal(SIGXFSZ); }
+  Host32Platform() {
+    IgnoreSignal(SIGXFSZ);
+    SendHeldOutputBeforeSignalsEnd(kEndingSignals, std::size(kEndingSignals));
+  }
   ~Host32Platform() override { StopReadingAhead(); }
   Host32Platform(const Host32Platform&) = delete;
   Host32Platform& operator=(const Host32Platform&) = delete;
@@ -49,11 +58,6 @@ class Host32Platform final : public HostPlatform {
     out->df_total = info.f_blocks;
     out->df_avail = info.f_bavail;
     return true;
-  }
-
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
-    int host_error = 0;
-    return WriteToHost(handle, data, size, &host_error);
   }
 
   std::string ErrorText(int error) override {

@@ -11,16 +11,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/address_room.h"
 #include "platform/dir_reader.h"
+#include "platform/gathered_output.h"
 #include "platform/host_facts.h"
+#include "platform/host_write.h"
 
 namespace dirgauge {
 
 namespace {
 
 constexpr std::string_view kAllEntries = "*.*";
+constexpr int kStandardOutput = 1;
 
 // The directory of "dir\\*.*", without the separator. Only whole-directory
 // patterns are served.
@@ -51,6 +55,8 @@ struct HostPlatform::Search {
   std::size_t length = 0;           // of the whole text naming it
   std::size_t open_children = 0;    // open searches whose parent this is
   Directory* directory = nullptr;   // null when it could not be opened
+  Directory* taken = nullptr;       // the subdirectory handed out last, taken for the scan to enter
+  std::size_t taken_index = 0;      // its entry
   bool on_path = false;             // its directory's identity is in on_path_
   bool settled = false;
   std::size_t next = 0;             // next entry to consider
@@ -123,6 +129,7 @@ int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attri
   }
   search->next = 0;
   search->mask = attrib;
+  DropTakenChild(search);
   return NextEntry(search, rec);
 }
 
@@ -149,7 +156,11 @@ HostPlatform::Search* HostPlatform::Open(const std::string& dir) {
     search->text = listing.ShownName(entry);
     search->length = dir.size();
     ++parent->open_children;
-    search->directory = read_ahead_->TakeChild(parent->directory, parent->current - 1);
+    if (parent->taken != nullptr && parent->taken_index == parent->current - 1) {
+      search->directory = std::exchange(parent->taken, nullptr);
+    } else {
+      search->directory = read_ahead_->TakeChild(parent->directory, parent->current - 1);
+    }
     if (search->directory == nullptr) search->directory = OpenUnforeseenChild(parent, entry);
   } else {
     search->text = dir;
@@ -282,10 +293,13 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
   if (directory == nullptr || !directory->readable) return 1;
   if (!search->settled) Settle(search);
   const unsigned excluded = ~search->mask & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
-  const Listing& listing = directory->listing;
+  DropTakenChild(search);
+  Listing& listing = directory->listing;
   while (search->next < listing.entries.size()) {
-    const ListedEntry& entry = listing.entries[search->next++];
+    const std::size_t index = search->next++;
+    const ListedEntry& entry = listing.entries[index];
     if ((entry.attrib & excluded) != 0) continue;
+    if (WillEnter(listing, entry) && !TakeEnteredChild(search, index)) continue;
     search->current = search->next;
     rec->ff_fsize = entry.size;
     rec->ff_attrib = entry.attrib;
@@ -295,7 +309,34 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
   return 1;
 }
 
+// The scan enters a plain directory as soon as its search hands it out, so
+// it is taken now rather than at its own search: its device, known once it
+// is open, tells a kernel file system mounted there since the mount table
+// was read, and such a directory is never handed out, as if the table had
+// known it from the start.
+bool HostPlatform::TakeEnteredChild(Search* search, std::size_t index) {
+  Directory* parent = search->directory;
+  Directory* child = read_ahead_->TakeChild(parent, index);
+  if (child == nullptr) return true;  // opened at its search, as one not read ahead
+  ListedEntry& entry = parent->listing.entries[index];
+  if (child->readable && child->dev != parent->dev &&
+      late_mounts_.IsNewPseudoRoot(mounts_, parent->dev, parent->ino, parent->listing.HostName(entry), child->dev)) {
+    read_ahead_->Release(child);
+    entry.attrib |= FA_SYSTEM;
+    return (search->mask & FA_SYSTEM) != 0;
+  }
+  search->taken = child;
+  search->taken_index = index;
+  return true;
+}
+
+// A subdirectory taken for the scan that the scan did not enter.
+void HostPlatform::DropTakenChild(Search* search) {
+  if (search->taken != nullptr) read_ahead_->Release(std::exchange(search->taken, nullptr));
+}
+
 void HostPlatform::Release(Search* search) {
+  DropTakenChild(search);
   if (search == innermost_) {
     innermost_ = search->parent;
     innermost_text_.resize(search->parent != nullptr ? search->parent->length : 0);
@@ -417,19 +458,22 @@ HandleKind HostPlatform::KindOfHandle(int handle) {
   return HandleKind::kFileOrPipe;
 }
 
-WriteOutcome HostPlatform::WriteToHost(int handle, const char* data, std::size_t size, int* host_error) {
-  for (;;) {
-    const ssize_t written = write(handle, data, size);
-    if (written >= 0) {
-      *host_error = 0;
-      return {static_cast<std::size_t>(written), 0};
-    }
-    if (errno != EINTR) {
-      *host_error = errno;
-      return {0, errno};
-    }
-  }
+// A stop's message, and any text written as it comes, follow the blocks
+// the report has passed on.
+WriteOutcome HostPlatform::Write(int handle, const char* data, std::size_t size) {
+  GatheredOutput::OfStandardOutput().SendBeforeEnding();
+  return Reported(handle, WriteToDescriptor(handle, data, size));
 }
+
+bool HostPlatform::Gather(const char* data, std::size_t size) { return GatheredOutput::OfStandardOutput().Add(data, size); }
+
+std::size_t HostPlatform::GatheredSize() { return GatheredOutput::OfStandardOutput().Held(); }
+
+WriteOutcome HostPlatform::SendGathered() {
+  return Reported(kStandardOutput, GatheredOutput::OfStandardOutput().SendSome());
+}
+
+void HostPlatform::DropGathered() { GatheredOutput::OfStandardOutput().Drop(); }
 
 namespace {
 
@@ -553,7 +597,10 @@ int HostPlatform::RunWithStack(std::size_t stack_bytes, const std::function<int(
   return body();
 }
 
-void HostPlatform::Exit(int status) { _exit(status); }
+void HostPlatform::Exit(int status) {
+  GatheredOutput::OfStandardOutput().SendBeforeEnding();
+  _exit(status);
+}
 
 void HostPlatform::IgnoreSignal(int signal) {
   struct sigaction action {};

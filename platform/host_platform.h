@@ -31,6 +31,11 @@ class HostPlatform : public Platform {
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   HandleKind KindOfHandle(int handle) override;
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override;
+  bool Gather(const char* data, std::size_t size) override;
+  std::size_t GatheredSize() override;
+  WriteOutcome SendGathered() override;
+  void DropGathered() override;
   std::size_t StackLeft() override;
   int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) override;
   [[noreturn]] void Exit(int status) override;
@@ -60,8 +65,9 @@ class HostPlatform : public Platform {
   // starts in the working directory itself whatever its host names are.
   void RememberCurrentDirectory(const std::string& shown) { current_shown_ = shown; }
 
-  // The host's error code of the last write, as errno had it; raw write.
-  static WriteOutcome WriteToHost(int handle, const char* data, std::size_t size, int* host_error);
+  // What a write to `handle` achieved, as the flavour reports it: `raw`
+  // carries the host's errno.
+  virtual WriteOutcome Reported(int /*handle*/, WriteOutcome raw) { return raw; }
 
  private:
   struct Search;
@@ -80,9 +86,12 @@ class HostPlatform : public Platform {
   void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, const ReadAhead::Indexes& to_stat);
   void Settle(Search* search);
   int NextEntry(Search* search, ffblk* rec);
+  bool TakeEnteredChild(Search* search, std::size_t index);
+  void DropTakenChild(Search* search);
   void Release(Search* search);
 
   MountTable mounts_;
+  LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;
   std::vector<Search*> open_;  // open searches, outermost first
   const Search* innermost_ = nullptr;  // the search innermost_text_ names

@@ -1,5 +1,6 @@
 #include "platform/memory_platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dirgauge {
@@ -83,6 +84,30 @@ bool MemoryPlatform::DiskFree(int drive, dfree* out) {
 }
 
 WriteOutcome MemoryPlatform::Write(int handle, const char* data, std::size_t size) {
+  SendAllHeld();
+  return WriteNow(handle, data, size);
+}
+
+bool MemoryPlatform::Gather(const char* data, std::size_t size) {
+  if (hold_limit_ - std::min(hold_limit_, held_.size()) < size) return false;
+  held_.append(data, size);
+  return true;
+}
+
+WriteOutcome MemoryPlatform::SendGathered() {
+  const WriteOutcome outcome = WriteNow(1, held_.data(), held_.size());
+  held_.erase(0, outcome.written);
+  return outcome;
+}
+
+void MemoryPlatform::SendAllHeld() {
+  while (!held_.empty()) {
+    const WriteOutcome outcome = SendGathered();
+    if (outcome.error != 0 || outcome.written == 0) held_.clear();
+  }
+}
+
+WriteOutcome MemoryPlatform::WriteNow(int handle, const char* data, std::size_t size) {
   std::string& output = output_[handle];
   std::size_t taken = size;
   int error = 0;

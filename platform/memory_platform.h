@@ -40,6 +40,9 @@ class MemoryPlatform final : public Platform {
   // and report `error` (0: a short count without an error).
   void FailWrites(int handle, std::size_t after, int error);
   void SetStackLeft(std::size_t bytes) { stack_left_ = bytes; }
+  // Gather holds up to `bytes` for handle 1 (0, as at the start: none), as
+  // a host that writes several blocks at once does.
+  void HoldUpTo(std::size_t bytes) { hold_limit_ = bytes; }
 
   const std::string& Output(int handle) { return output_[handle]; }
   // Sizes of the single writes to `handle`, in order.
@@ -52,11 +55,18 @@ class MemoryPlatform final : public Platform {
   bool CurrentDirectory(std::string* path) override;
   bool DiskFree(int drive, dfree* out) override;
   WriteOutcome Write(int handle, const char* data, std::size_t size) override;
+  bool Gather(const char* data, std::size_t size) override;
+  std::size_t GatheredSize() override { return held_.size(); }
+  WriteOutcome SendGathered() override;
+  void DropGathered() override { held_.clear(); }
   HandleKind KindOfHandle(int handle) override;
   std::string ErrorText(int error) override { return "error " + std::to_string(error); }
   std::size_t StackLeft() override { return stack_left_; }
   int RunWithStack(std::size_t, const std::function<int()>& body) override { return body(); }
-  [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
+  [[noreturn]] void Exit(int status) override {
+    SendAllHeld();
+    throw ExitCalled{status};
+  }
 
  private:
   struct Entry {
@@ -75,6 +85,8 @@ class MemoryPlatform final : public Platform {
   };
 
   void AddEntry(std::string_view path, Entry entry);
+  WriteOutcome WriteNow(int handle, const char* data, std::size_t size);
+  void SendAllHeld();
   int Next(Search* search, ffblk* rec);
 
   std::map<std::string, std::vector<Entry>, std::less<>> directories_;
@@ -85,6 +97,8 @@ class MemoryPlatform final : public Platform {
   std::map<int, std::vector<std::size_t>> writes_;
   std::map<int, WriteFailure> failures_;
   std::size_t stack_left_ = SIZE_MAX;
+  std::size_t hold_limit_ = 0;
+  std::string held_;
   std::vector<Search*> searches_;
 };
 

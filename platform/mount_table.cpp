@@ -43,6 +43,14 @@ bool IdentifyOnHost(const std::string& path, std::uint64_t* dev, std::uint64_t* 
   return true;
 }
 
+std::string HostMountinfo() {
+  std::ifstream file("/proc/self/mountinfo");
+  if (!file) return {};
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // "MAJOR:MINOR" as the device number files on that file system carry.
 bool ParseDevice(const std::string& field, std::uint64_t* dev) {
   unsigned major_number = 0;
@@ -107,13 +115,7 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
   return table;
 }
 
-MountTable MountTable::FromHost() {
-  std::ifstream file("/proc/self/mountinfo");
-  if (!file) return {};
-  std::ostringstream text;
-  text << file.rdbuf();
-  return Parse(text.str(), IdentifyOnHost);
-}
+MountTable MountTable::FromHost() { return Parse(HostMountinfo(), IdentifyOnHost); }
 
 const MountTable::MountPoint* MountTable::Find(std::uint64_t dev, std::uint64_t ino, std::string_view name) const {
   const auto found = by_parent_.find(Key(dev, ino));
@@ -122,6 +124,22 @@ const MountTable::MountPoint* MountTable::Find(std::uint64_t dev, std::uint64_t 
     if (point.name == name) return &point;
   }
   return nullptr;
+}
+
+LateMounts LateMounts::OnHost() { return LateMounts(HostMountinfo, IdentifyOnHost); }
+
+bool LateMounts::IsNewPseudoRoot(const MountTable& known, std::uint64_t parent_dev, std::uint64_t parent_ino,
+                                 std::string_view name, std::uint64_t dev) {
+  if (dev == parent_dev) return false;
+  const MountTable::MountPoint* at_start = known.Find(parent_dev, parent_ino, name);
+  if (at_start != nullptr && at_start->dev == dev) return false;  // decided when the parent was listed
+  std::string text = read_text_();
+  if (text != text_) {
+    latest_ = MountTable::Parse(text, identify_);
+    text_ = std::move(text);
+  }
+  const MountTable::MountPoint* now = latest_.Find(parent_dev, parent_ino, name);
+  return now != nullptr && now->pseudo && now->dev == dev;
 }
 
 }  // namespace dirgauge

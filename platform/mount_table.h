@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dirgauge {
@@ -45,6 +47,35 @@ class MountTable {
   static std::pair<std::uint64_t, std::uint64_t> Key(std::uint64_t dev, std::uint64_t ino) { return {dev, ino}; }
 
   std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::vector<MountPoint>, KeyHash> by_parent_;
+};
+
+// Mounts made while the scan runs, which the table read at its start does
+// not know. A directory whose device is not its parent's and that the table
+// does not list as that mount point sends the scan to the host's table once
+// more before it decides whether to enter; no other directory costs
+// anything, and the table is parsed again only when its text has changed.
+class LateMounts {
+ public:
+  using ReadText = std::function<std::string()>;  // the mountinfo text; empty when the host does not say
+
+  LateMounts(ReadText read_text, MountTable::Identify identify)
+      : read_text_(std::move(read_text)), identify_(identify) {}
+
+  // Reads this process's own mountinfo and looks up directories on the host.
+  static LateMounts OnHost();
+
+  // True when the directory entered as `name` of the directory (parent_dev,
+  // parent_ino), found to be on device `dev`, is the root of a kernel pseudo
+  // file system that `known` does not list there: one mounted since `known`
+  // was read.
+  bool IsNewPseudoRoot(const MountTable& known, std::uint64_t parent_dev, std::uint64_t parent_ino,
+                       std::string_view name, std::uint64_t dev);
+
+ private:
+  ReadText read_text_;
+  MountTable::Identify identify_;
+  std::string text_;   // the text `latest_` was parsed from
+  MountTable latest_;
 };
 
 }  // namespace dirgauge

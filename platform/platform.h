@@ -96,7 +96,8 @@ class Platform {
   virtual int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) = 0;
 
   // Fills `rec` with the next entry and returns 0, or returns non-zero at
-  // the end.
+  // the end. Throws OutOfDescriptors as FindFirst does: a subdirectory the
+  // scan will enter may be opened as it is handed out.
   virtual int FindNext(ffblk* rec) = 0;
 
   // Releases what the search of `rec` holds. A search holds its directory's
@@ -116,6 +117,22 @@ class Platform {
   // Writes `size` bytes to `handle` as they are (line ends are the caller's).
   virtual WriteOutcome Write(int handle, const char* data, std::size_t size) = 0;
 
+  // Standard output to a file or a pipe may take the report's full blocks
+  // in few host writes: Gather holds one block (or the last, shorter one)
+  // after those held already, SendGathered hands what is held to the host.
+  // Gather returns false, holding nothing, when the platform holds no text
+  // or has no room left; the caller then sends what is held, or writes the
+  // block with Write. Held text goes out before anything that Write sends
+  // and before Exit ends the process.
+  virtual bool Gather(const char* /*data*/, std::size_t /*size*/) { return false; }
+  // Bytes held and not yet sent.
+  virtual std::size_t GatheredSize() { return 0; }
+  // One host write of what is held; `written` of them went out and are held
+  // no longer. The outcome is read as Write's is.
+  virtual WriteOutcome SendGathered() { return {}; }
+  // Forgets what is held, after a failure that stops the run.
+  virtual void DropGathered() {}
+
   virtual HandleKind KindOfHandle(int handle) = 0;
 
   // Human-readable reason for an error code of WriteOutcome.
@@ -133,7 +150,8 @@ class Platform {
   // returns its result; the caller waits.
   virtual int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) = 0;
 
-  // Ends the process at once with `status`. Nothing buffered is flushed.
+  // Ends the process at once with `status`. Text held by Gather goes out
+  // first; nothing else buffered is flushed.
   [[noreturn]] virtual void Exit(int status) = 0;
 };
 

@@ -67,6 +67,7 @@ ReadAhead::~ReadAhead() {
   while (Directory* dir = work_.TakeNewest()) Unref(dir, scan_scratch_.pool);
   while (Directory* dir = promoted_.TakeNewest()) Unref(dir, scan_scratch_.pool);
   if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
+  if (home_ != nullptr) Unref(home_, scan_scratch_.pool);
 }
 
 Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
@@ -88,12 +89,12 @@ void ReadAhead::ReadBase(Directory* dir, int fd) {
   ancestors.emplace_back(dir->dev, dir->ino);
   dir->readable = ReadOpen(fd, dir, ancestors, scan_scratch_);
   FindChildren(dir, scan_scratch_.children);
-  if (starved_.load() && cwd_at_ == nullptr && fchdir(fd) == 0) {
-    cwd_at_ = dir;
-    dir->refs.fetch_add(1);
-  }
+  if (starved_.load() && cwd_at_ == nullptr) SettleIn(dir, fd);
+  // The scan's hold, until Release, comes before the children's work is
+  // published: workers that open every child at once would otherwise drop
+  // the last hold and close the base's descriptor under the scan.
+  dir->fd_holds.fetch_add(1);
   PublishForScan(dir, fd);
-  dir->fd_holds.fetch_add(1);  // the scan's, until Release
 }
 
 Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {

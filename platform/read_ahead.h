@@ -56,8 +56,10 @@
 //   holds, and from then on reads one directory at a time with one
 //   descriptor, keeping its place in the tree as the process's working
 //   directory (each step: open the next directory, verify it, change into
-//   it, close it). When not even that one descriptor can be had, TakeChild
-//   throws OutOfDescriptors.
+//   it, close it). When a step up finds ".." is no longer the parent (a
+//   directory was moved), the way back is the base's absolute path and the
+//   names of the directories below it. When not even that one descriptor
+//   can be had, TakeChild throws OutOfDescriptors.
 #pragma once
 
 #include <pthread.h>
@@ -217,9 +219,13 @@ class ReadAhead {
   // Out of descriptors (read_ahead_starved.cpp).
   void Starve();
   void CloseEveryDescriptor();
+  void SettleIn(Directory* base, int fd);
   bool MoveWorkingDirectoryTo(Directory* dir);
+  bool MoveByStepsTo(Directory* dir);
+  bool ReturnHome();
   bool StepUp();
   bool StepDown(Directory* child);
+  bool EnterVerified(Directory* to, int fd);
 
   // Set before any work is published, then only read.
   Reader reader_;
@@ -232,6 +238,8 @@ class ReadAhead {
   // The scan's alone.
   std::vector<Directory*> bases_;          // the scan's bases, outermost first
   Directory* cwd_at_ = nullptr;            // where the working directory is, once starved
+  Directory* home_ = nullptr;              // the base the working directory started from
+  std::string home_path_;                  // its absolute path then; empty when the host did not say
   std::size_t taken_cost_ = 0;             // budget units taken, not yet given back to `buffered_`
 
   // Each group below is written on every directory, or by every worker that

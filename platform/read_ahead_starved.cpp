@@ -3,8 +3,11 @@
 // place in the tree as the process's working directory, so that it needs one
 // descriptor only while it opens or reads a directory.
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/dir_reader.h"
@@ -29,6 +32,16 @@ int OpenStep(const char* name) {
   return fd;
 }
 
+// The absolute path of the working directory, which the host gives without
+// a descriptor; empty when it cannot say (a path beyond its limit, or a
+// directory no longer reachable from the root).
+std::string WorkingDirectoryPath() {
+  std::string path(PATH_MAX, '\0');
+  if (getcwd(path.data(), path.size()) == nullptr) return {};
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
 }  // namespace
 
 void ReadAhead::Starve() {
@@ -48,10 +61,7 @@ void ReadAhead::CloseEveryDescriptor() {
     const int fd = dir->fd.exchange(-1);
     if (fd >= 0) {
       dir->identity_known = Identify(fd, &dir->dev, &dir->ino) || dir->identity_known;
-      if (cwd_at_ == nullptr && dir->parent == nullptr && fchdir(fd) == 0) {
-        cwd_at_ = dir;
-        dir->refs.fetch_add(1);
-      }
+      if (cwd_at_ == nullptr && dir->parent == nullptr) SettleIn(dir, fd);
       close(fd);
       open_descriptors_.fetch_sub(1);
     }
@@ -64,10 +74,29 @@ void ReadAhead::CloseEveryDescriptor() {
   }
 }
 
-// Changes the working directory to `dir`, up to where its path and the
-// current one meet and down again, one verified step at a time.
+// The working directory becomes the base `fd` names: the scan's place from
+// now on. The base's absolute path, which no move below it changes, is the
+// way back when the way up through ".." no longer leads where it did.
+void ReadAhead::SettleIn(Directory* base, int fd) {
+  if (fchdir(fd) != 0) return;
+  cwd_at_ = base;
+  base->refs.fetch_add(1);
+  home_ = base;
+  base->refs.fetch_add(1);
+  home_path_ = WorkingDirectoryPath();
+}
+
+// Changes the working directory to `dir`: from where it is, or else from the
+// base, down by the names and identities of the directories between. What
+// cannot be reached either way has been moved away or removed.
 bool ReadAhead::MoveWorkingDirectoryTo(Directory* dir) {
-  if (cwd_at_ == nullptr) return false;
+  if (cwd_at_ != nullptr && MoveByStepsTo(dir)) return true;
+  return ReturnHome() && MoveByStepsTo(dir);
+}
+
+// Up to where the path of `dir` and the working directory's meet and down
+// again, one verified step at a time.
+bool ReadAhead::MoveByStepsTo(Directory* dir) {
   // The part of the path of `dir` below the place where it meets the
   // working directory's, deepest first.
   std::vector<Directory*> down;
@@ -90,29 +119,27 @@ bool ReadAhead::MoveWorkingDirectoryTo(Directory* dir) {
   return true;
 }
 
-bool ReadAhead::StepUp() {
-  Directory* up = cwd_at_->parent;
-  if (up == nullptr) return false;
-  const int fd = OpenStep("..");
-  if (fd < 0) return false;
-  const bool moved = (!up->identity_known || SameIdentity(fd, up)) && fchdir(fd) == 0;
-  close(fd);
-  if (!moved) return false;
-  up->refs.fetch_add(1);
-  Unref(cwd_at_, scan_scratch_.pool);
-  cwd_at_ = up;
-  return true;
+bool ReadAhead::ReturnHome() {
+  return home_ != nullptr && !home_path_.empty() && EnterVerified(home_, OpenStep(home_path_.c_str()));
 }
 
-bool ReadAhead::StepDown(Directory* child) {
-  const int fd = OpenStep(child->host_name.c_str());
+bool ReadAhead::StepUp() {
+  Directory* up = cwd_at_->parent;
+  return up != nullptr && EnterVerified(up, OpenStep(".."));
+}
+
+bool ReadAhead::StepDown(Directory* child) { return EnterVerified(child, OpenStep(child->host_name.c_str())); }
+
+// Makes `to` the working directory through `fd`, opened where `to` should
+// be, if it is `to` indeed; closes `fd` either way.
+bool ReadAhead::EnterVerified(Directory* to, int fd) {
   if (fd < 0) return false;
-  const bool moved = (!child->identity_known || SameIdentity(fd, child)) && fchdir(fd) == 0;
+  const bool moved = (!to->identity_known || SameIdentity(fd, to)) && fchdir(fd) == 0;
   close(fd);
   if (!moved) return false;
-  child->refs.fetch_add(1);
-  Unref(cwd_at_, scan_scratch_.pool);
-  cwd_at_ = child;
+  to->refs.fetch_add(1);
+  if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
+  cwd_at_ = to;
   return true;
 }
 

@@ -21,20 +21,47 @@ HANDLE StandardHandle(int handle) {
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
+// A named pipe in PIPE_NOWAIT mode takes only what fits and reports
+// success with a short count (even of nothing) when it is full.
+bool IsNonWaitingPipe(HANDLE handle) {
+  DWORD state = 0;
+  return GetFileType(handle) == FILE_TYPE_PIPE &&
+         GetNamedPipeHandleState(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) != 0 &&
+         (state & PIPE_NOWAIT) != 0;
+}
+
 }  // namespace
 
 WinOutput::WinOutput(int handle) : handle_(StandardHandle(handle)) {
   character_device_ = GetFileType(handle_) == FILE_TYPE_CHAR;
   DWORD mode = 0;
   console_ = character_device_ && GetConsoleMode(handle_, &mode) != 0;
+  non_waiting_pipe_ = IsNonWaitingPipe(handle_);
 }
 
 WriteOutcome WinOutput::Write(const char* data, std::size_t size) {
   if (console_) return WriteToConsole(data, size);
+  if (non_waiting_pipe_) return WriteWaitingForPipe(data, size);
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
   DWORD written = 0;
   if (WriteFile(handle_, data, asked, &written, nullptr)) return {written, 0};
   return {written, static_cast<int>(GetLastError())};
+}
+
+// A full pipe means wait, not fail: the pipe has no event to wait on, so
+// the write is tried again after a pause until the reader has taken it all
+// (or has left, which the write reports).
+WriteOutcome WinOutput::WriteWaitingForPipe(const char* data, std::size_t size) {
+  constexpr DWORD kPauseMilliseconds = 1;
+  std::size_t done = 0;
+  while (done < size) {
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size - done, MAXDWORD));
+    DWORD written = 0;
+    if (!WriteFile(handle_, data + done, asked, &written, nullptr)) return {done, static_cast<int>(GetLastError())};
+    done += written;
+    if (written == 0) Sleep(kPauseMilliseconds);
+  }
+  return {done, 0};
 }
 
 // The console has taken all bytes once it has shown their characters; a

@@ -1,7 +1,9 @@
 // Both programs writing where the report cannot go: no handle at all, a
 // handle open only for reading, a file that reaches its size limit, a pipe
 // whose reader leaves. Each way ends with its own status, and the bytes that
-// did go out are the report's first bytes and nothing else.
+// did go out are the report's first bytes and nothing else. And where it
+// can go only slowly: a non-blocking pipe whose reader lags gets the whole
+// report all the same.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/break_in_write.h"
 #include "tests/support/dos_limits.h"
 #include "tests/support/editions.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/leaving_reader.h"
 #include "tests/support/run_program.h"
+#include "tests/support/stalled_reader.h"
 
 namespace dirgauge::testing {
 namespace {
@@ -113,6 +117,52 @@ TEST(BrokenOutputTest, APipeWhoseReaderLeavesEarly) {
       EXPECT_EQ(left.run.err, "");
       EXPECT_EQ(left.taken, complete.substr(0, take));
     }
+  }
+}
+
+// A pipe in O_NONBLOCK mode (as some shells' parents and CI runners hand
+// out) whose reader takes nothing until the pipe is full: the program waits
+// for it, as it does on a blocking pipe, and the reader gets the same bytes.
+TEST(BrokenOutputTest, APipeWhoseReaderLagsGetsTheWholeReport) {
+  if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  FixtureTree tree;
+  BuildTree(tree);
+  for (const Edition& edition : Editions()) {
+    const std::string complete = CompleteReport(edition, tree);
+    for (const bool non_blocking : {false, true}) {
+      SCOPED_TRACE(edition.name + (non_blocking ? ", non-blocking" : ", blocking"));
+      const StalledReaderRun stalled = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), non_blocking);
+      EXPECT_TRUE(stalled.filled) << "the program never met a full pipe";
+      EXPECT_EQ(stalled.run.status, 0);
+      EXPECT_EQ(stalled.run.err, "");
+      EXPECT_EQ(stalled.run.out, complete);
+    }
+  }
+}
+
+// Into a file or a blocking pipe the report's blocks go out many at a time:
+// the header's before the scan, the rest in writes of up to 64 KiB, where a
+// write of each block took one call per 512 (dirgauge) or 128 (dirgauge16)
+// bytes. The host counts every write of the process, a sanitizer's own
+// included, so the bound is far from both ways of writing.
+TEST(BrokenOutputTest, AFileOrAPipeTakesTheBlocksInFewWrites) {
+  FixtureTree tree;
+  for (int i = 0; i < 2000; ++i) tree.Dir(std::string(60, 'd') + std::to_string(i));
+  FixtureTree elsewhere;  // the report file must not change the tree
+  const std::string file = elsewhere.Path("report.txt");
+  const std::map<std::string, std::size_t> block = {{"dirgauge", 512}, {"dirgauge16", 128}};
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
+    const std::string complete = CompleteReport(edition, tree);
+    const long blocks = static_cast<long>(complete.size() / block.at(edition.name));
+    ASSERT_GE(blocks, 400);
+    const long to_file = WriteCallsOf(edition.program, {tree.Root()}, tree.Root(), file);
+    if (to_file < 0) GTEST_SKIP() << "this host does not count a process's write calls (/proc/PID/io)";
+    EXPECT_EQ(ReadFile(file), complete);
+    EXPECT_LE(to_file * 8, blocks);
+    const StalledReaderRun piped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), false);
+    EXPECT_EQ(piped.run.out, complete);
+    EXPECT_LE(piped.write_calls * 8, blocks);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "dirgauge16/runtime_error.h"
 #include "tests/support/break_in_write.h"
 #include "tests/support/dos_limits.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/reference_report.h"
 #include "tests/support/run_program.h"
@@ -170,6 +171,7 @@ TEST(Dirgauge16Test, OnATerminalEveryStatementShowsAtOnce) {
 // the program is caught in its first block's write to a pipe the test has
 // filled, so that the moment is known.
 TEST(Dirgauge16Test, CtrlCEndsTheRunWithStatus255AndWritesNothingMore) {
+  if (kUnderEmulation) GTEST_SKIP() << kHostCallsUnderEmulation;
   if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
   Scratch scratch;
   scratch.Dir("tree");

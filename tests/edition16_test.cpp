@@ -82,7 +82,10 @@ TEST(ReportFile, OnACharacterDeviceEveryStatementGoesOutAtItsEnd) {
   EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{3, 128, 74}));
 }
 
-// Statements of 100, 300 and 10 bytes at places P1, P2, P3, then the close.
+// Statements of 100, 300 and 10 bytes at places P1, P2, P3, then the close;
+// the host writing each block by itself, holding two blocks, or holding all.
+// Where the host holds blocks, it writes fewer times, but every ending is
+// the same: the same bytes, the same number at the same place.
 TEST(ReportFile, AFailedWriteStopsAtTheCheckOfItsStatement) {
   constexpr CodePlace kP1{0x0001, 0x0001};
   constexpr CodePlace kP2{0x0001, 0x0002};
@@ -108,11 +111,13 @@ TEST(ReportFile, AFailedWriteStopsAtTheCheckOfItsStatement) {
       {"a device refusing a block", kDevice, 100, 6, 6, kP2, 100, 2},
       {"a device taking less is no error", kDevice, 150, 0, std::nullopt, {}, 150, 5},
   };
+  for (const std::size_t held : {std::size_t{0}, std::size_t{256}, std::size_t{65536}})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.what + std::string(", the host holding ") + std::to_string(held) + " bytes");
     MemoryPlatform memory;
     memory.SetHandleKind(c.kind);
     memory.FailWrites(kOut, c.fail_after, c.error);
+    memory.HoldUpTo(held);
     Watched host(memory);
     const Ending ending = Finish(
         [&] {
@@ -125,15 +130,38 @@ TEST(ReportFile, AFailedWriteStopsAtTheCheckOfItsStatement) {
         },
         host);
     EXPECT_EQ(memory.Output(kOut).size(), c.written);
+    const bool one_by_one = held == 0 || c.kind == kDevice;
     if (c.status) {
       EXPECT_EQ(ending.status, *c.status);
       EXPECT_EQ(ending.message, RunErrorMessage(*c.status, c.place));
-      EXPECT_EQ(memory.Writes(kOut).size(), c.requests + 1);
+      if (one_by_one) {
+        EXPECT_EQ(memory.Writes(kOut).size(), c.requests + 1);
+      }
     } else {
       EXPECT_EQ(ending.status, 0);
-      EXPECT_EQ(memory.Writes(kOut).size(), c.requests);
+      if (one_by_one) {
+        EXPECT_EQ(memory.Writes(kOut).size(), c.requests);
+      }
     }
   }
+}
+
+// Held blocks go out in one write each time the host's room is full, at the
+// end of the header (SendHeld) and at the close.
+TEST(ReportFile, AHostThatHoldsBlocksWritesThemTogether) {
+  MemoryPlatform memory;
+  memory.SetHandleKind(HandleKind::kFileOrPipe);
+  memory.HoldUpTo(256);
+  ReportFile file(memory);
+  file.Write(std::string(300, 'a'), place::kWriteSize);
+  EXPECT_TRUE(memory.Writes(kOut).empty());
+  file.Write(std::string(300, 'b'), place::kWriteSize);
+  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{256}));
+  file.SendHeld();
+  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{256, 256}));
+  file.Close(place::kCloseReport);
+  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{256, 256, 88}));
+  EXPECT_EQ(memory.Output(kOut), std::string(300, 'a') + std::string(300, 'b'));
 }
 
 TEST(RunError, TheMessageHasThreeDigitsAndAnUpperCaseHexPlace) {

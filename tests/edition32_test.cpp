@@ -135,6 +135,42 @@ TEST(Driver32, TheConsoleGetsEveryPieceAtOnceAFileWholeBlocks) {
   EXPECT_EQ(file.memory.Writes(kOut), (std::vector<std::size_t>{512, kGolden.size() - 512}));
 }
 
+// A host that holds full blocks writes the report in fewer calls, and every
+// ending is the one a write per block gives: the same bytes out, the same
+// message. The failures fall inside the last block and where the first ends.
+TEST(Driver32, AHostThatHoldsBlocksEndsEachRunAsAWritePerBlockDoes) {
+  struct Case {
+    const char* what;
+    std::size_t fail_after;  // SIZE_MAX: no failure
+    int error;
+  };
+  const Case cases[] = {
+      {"a complete run", SIZE_MAX, 0},
+      {"a failed write inside a block", 520, 28},
+      {"a full medium where a block ends", 512, 0},
+  };
+  ASSERT_GT(kGolden.size(), 520U);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ending endings[2];
+    std::size_t calls[2];
+    for (const std::size_t held : {std::size_t{0}, std::size_t{65536}}) {
+      Drive drive;
+      drive.memory.HoldUpTo(held);
+      if (c.fail_after != SIZE_MAX) drive.memory.FailWrites(kOut, c.fail_after, c.error);
+      endings[held != 0] = drive.Run({"C:\\"});
+      calls[held != 0] = drive.memory.Writes(kOut).size();
+    }
+    EXPECT_EQ(endings[1].status, endings[0].status);
+    EXPECT_EQ(endings[1].out, endings[0].out);
+    EXPECT_EQ(endings[1].err, endings[0].err);
+    EXPECT_LE(calls[1], calls[0]);
+    if (c.fail_after == SIZE_MAX) {
+      EXPECT_EQ(calls[1], 1U);
+    }
+  }
+}
+
 // Every stop: a line end, the message and a line end on standard error,
 // status 1; what the stream still holds is not written, so a file gets
 // nothing of a header that did not fill a block, a device the whole header.

@@ -286,6 +286,59 @@ TEST(HostileTreeTest, MountPointsThatLeadBackUpOrIntoTheKernelAreNotEntered) {
   }
 }
 
+// A kernel file system mounted in the tree while the scan runs, after the
+// mount table was read: the scan opens the base, and at that moment proc is
+// mounted on "base/a/b/late". It is no more entered than one mounted before
+// the run, whether the scan meets it below a directory with mounts in the
+// table or below one without.
+TEST(HostileTreeTest, AKernelFileSystemMountedDuringTheScanIsNotEntered) {
+  FixtureTree tree;
+  for (const char* dir : {"base", "base/a", "base/a/b", "base/a/b/late", "base/a/b/back", "base/a/c", "base/d"}) {
+    tree.Dir(dir);
+  }
+  tree.File("base/a/f", 10);
+  tree.File("base/a/c/g", 20);
+  tree.File("base/d/h", 30);
+  const std::string base = tree.Path("base");
+  struct Case {
+    const char* what;
+    std::vector<Mount> before;  // mounted before the run
+    std::string late;           // where proc is mounted once the scan opens the base
+    std::vector<std::string> not_entered;
+  };
+  const Case cases[] = {
+      {"below a directory the table holds no mount in", {}, tree.Path("base/a/b/late"), {"\\late"}},
+      {"below a directory with another mount in it",
+       {{base, tree.Path("base/a/b/back"), true}},
+       tree.Path("base/a/b/late"),
+       {"\\late", "\\back"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Edition& edition : Editions()) {
+      SCOPED_TRACE(edition.name);
+      const std::vector<std::string> environment = {"LD_PRELOAD=" STARVE_SHIM_PATH,
+                                                    "ASAN_OPTIONS=verify_asan_link_order=0", "DG_SHIM_CHANGE_AT=base",
+                                                    "DG_SHIM_MOUNT_PROC=" + c.late};
+      const std::unique_ptr<ProgramRun> run = RunWithMounts(edition.program, base, c.before, {}, environment);
+      if (run == nullptr) GTEST_SKIP() << "this user may not make a mount namespace with bind mounts";
+      EXPECT_EQ(run->signal, 0) << run->err;
+      EXPECT_EQ(run->status, 0) << run->err;
+      const std::vector<ReportLine> lines = WholeReport(edition, *run);
+      if (!edition.short_names) {
+        const std::string expected = ReferenceHeader32(base) +
+                                     WithoutLines(ReferenceLines32(base, base, CapacityOf(base)), c.not_entered) +
+                                     ReferenceRule32();
+        EXPECT_EQ(FirstDifference(expected, run->out), "");
+      } else {
+        std::vector<std::string> shown;
+        for (const std::string& name : c.not_entered) shown.push_back(UpperCase(name));
+        EXPECT_EQ(OutlineOf(lines, true), WithoutLines(OutlineOf(WalkTree(base), base, edition, true), shown));
+      }
+    }
+  }
+}
+
 // ---- Directories that cannot be read ------------------------------------------------
 
 // A tree in which some directories cannot be listed, some cannot be passed

@@ -117,6 +117,49 @@ TEST(MountTableTest, KnowsWhichDirectoriesHoldMountPoints) {
   EXPECT_EQ(empty.Find(makedev(8, 1), 2, "proc"), nullptr);
 }
 
+// Mounts made after the table was read. The host's table is asked again
+// only for a directory on a device of its own that the table does not know
+// there.
+TEST(MountTableTest, LateMountsAreLookedUpOnlyForAnUnknownDevice) {
+  const std::string late_proc = "50 22 0:60 / /mnt/late rw - proc proc rw\n";
+  const std::string late_disk = "51 22 8:33 / /mnt/disk rw - ext4 /dev/vdd rw\n";
+  std::string host_text = kMountinfo;
+  int reads = 0;
+  LateMounts late([&] {
+    ++reads;
+    return host_text;
+  }, IdentifyInHost);
+  const MountTable known = MountTable::Parse(kMountinfo, IdentifyInHost);
+  const std::uint64_t disk = makedev(8, 1);
+  struct Case {
+    const char* what;
+    std::string mounted_now;  // added to the host's table before the question
+    std::uint64_t parent_dev;
+    std::uint64_t parent_ino;
+    const char* name;
+    std::uint64_t dev;
+    bool pseudo_root;
+    int reads;  // of the host's table, all cases so far
+  };
+  const Case cases[] = {
+      {"a directory on its parent's device", "", disk, 100, "plain", disk, false, 0},
+      {"a mount the table knew from the start", "", disk, 100, "data", makedev(8, 17), false, 0},
+      {"a pseudo root the table knew from the start", "", disk, 2, "proc", makedev(0, 21), false, 0},
+      {"proc mounted since", late_proc, disk, 100, "late", makedev(0, 60), true, 1},
+      {"asked again, the table unchanged", "", disk, 100, "late", makedev(0, 60), true, 2},
+      {"a disk mounted since", late_disk, disk, 100, "disk", makedev(8, 33), false, 3},
+      {"another device than the table says is mounted there", "", disk, 100, "late", makedev(0, 61), false, 4},
+      {"a device the table never lists (a subvolume)", "", disk, 100, "subvolume", makedev(0, 70), false, 5},
+      {"a known mount point with another device on it now", "", disk, 100, "data", makedev(0, 60), false, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_text += c.mounted_now;
+    EXPECT_EQ(late.IsNewPseudoRoot(known, c.parent_dev, c.parent_ino, c.name, c.dev), c.pseudo_root);
+    EXPECT_EQ(reads, c.reads);
+  }
+}
+
 TEST(MountTableTest, KernelFileSystemsAreThePseudoOnes) {
   for (const char* type : {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "debugfs", "tracefs",
                            "securityfs", "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs",

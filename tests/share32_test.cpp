@@ -1,5 +1,7 @@
 #include "dirgauge/share32.h"
 
+#include "fuzz/models.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,8 +100,10 @@ Pair NearFloatMidpoint(std::mt19937_64& random) {
     const auto whole =
         base + denominator * static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(steps / denominator));
     if (whole == 0) continue;
-    __extension__ const auto part = (static_cast<__int128>(whole) * odd + offset) / denominator;
-    return {static_cast<std::int64_t>(part), (random() & 1U) != 0 ? whole : -whole};
+    // (whole * odd + offset) / denominator, which divides exactly, without
+    // a product past 64 bits: whole = q * denominator + r.
+    const std::int64_t part = whole / denominator * odd + (whole % denominator * odd + offset) / denominator;
+    return {part, (random() & 1U) != 0 ? whole : -whole};
   }
 }
 
@@ -126,14 +130,33 @@ Pair RandomPair(std::mt19937_64& random, int round) {
   }
 }
 
+Pair TestPair(std::mt19937_64& random, int round) {
+  return round < 6000 ? RandomPair(random, round) : NearFloatMidpoint(random);
+}
+
+// The exact model holds on every CPU; the reports the suite compares with
+// are built from it.
+TEST(Percent32Test, MatchesTheExactModel) {
+  std::mt19937_64 random(20240229);
+  for (int round = 0; round < 8000; ++round) {
+    const Pair pair = TestPair(random, round);
+    const float got = Percent32(pair.part, pair.whole);
+    const float expected = models::ExtendedPercent(pair.part, pair.whole);
+    ASSERT_EQ(BitsOf(got), BitsOf(expected)) << pair.part << " / " << pair.whole << ": " << got << " vs " << expected;
+  }
+}
+
+// Where the hardware has the x87 unit, the program and the model both agree
+// with what it computes.
 TEST(Percent32Test, MatchesExtendedPrecisionHardware) {
   if constexpr (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the x87 format here";
   std::mt19937_64 random(20240229);
   for (int round = 0; round < 8000; ++round) {
-    const Pair pair = round < 6000 ? RandomPair(random, round) : NearFloatMidpoint(random);
+    const Pair pair = TestPair(random, round);
     const float got = Percent32(pair.part, pair.whole);
     const float expected = ExtendedPrecisionReference(pair.part, pair.whole);
     ASSERT_EQ(BitsOf(got), BitsOf(expected)) << pair.part << " / " << pair.whole << ": " << got << " vs " << expected;
+    ASSERT_EQ(BitsOf(models::ExtendedPercent(pair.part, pair.whole)), BitsOf(expected)) << pair.part << " / " << pair.whole;
   }
 }
 

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -12,10 +15,13 @@
 #include <vector>
 
 #include "tests/support/editions.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/reference_report.h"
+#include "tests/support/report_checks.h"
 #include "tests/support/report_lines.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
 namespace {
@@ -155,6 +161,7 @@ TEST_F(StarvedHostTest, FewDescriptorsStillGiveTheWholeReport) {
 // Not one descriptor for a directory: the documented stop, never a report
 // with directories missing.
 TEST_F(StarvedHostTest, NoDescriptorAtAllStopsTheRun) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   for (const char* left : {"0", "3", "30"}) {
     SCOPED_TRACE(std::string("directories opened before the host refuses: ") + left);
     ExpectTheDescriptorStop(WithShim({std::string("DG_SHIM_DIRECTORIES_LEFT=") + left}));
@@ -164,6 +171,7 @@ TEST_F(StarvedHostTest, NoDescriptorAtAllStopsTheRun) {
 // A worker's open that fails late with EMFILE gives the directory back; the
 // scan, perhaps already waiting for it, reads it itself.
 TEST_F(StarvedHostTest, ADirectoryAWorkerGaveBackIsReadByTheScan) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     ExpectTheWholeReport(WithShim({std::string("DG_SHIM_SLOW_EMFILE=slowpoke")}));
@@ -171,6 +179,7 @@ TEST_F(StarvedHostTest, ADirectoryAWorkerGaveBackIsReadByTheScan) {
 }
 
 TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation << "; " << kProcessLimitUnderEmulation;
   {
     SCOPED_TRACE("pthread_create fails");
     ExpectTheWholeReport(WithShim({std::string("DG_SHIM_NO_THREADS=1")}));
@@ -184,6 +193,106 @@ TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
                           .time_limit = kPatience,
                           .process_limit = 1,
                           .environment = kSanitized ? no_leak_check : std::vector<std::string>{}});
+  }
+}
+
+// A directory moved while the scan is below it: "b" of the top directory
+// the scan enters first goes up to the base while the scan opens "b\\c1".
+// The scan's place inside the moved part still leads to the rest of it, but
+// ".." of "b" is no longer the top directory: the way back to its "a2" and
+// to the other top directories must not depend on it. Nothing is lost: the
+// report is the one of the tree as the scan first found it.
+TEST(StarvedWalkTest, ADirectoryMovedUnderTheScanLosesNothingElse) {
+  FixtureTree tree;
+  chmod(tree.Root().c_str(), 0755);
+  tree.File("f", 1000);
+  for (const std::string top : {"a", "y", "z"}) {
+    for (const std::string dir : {"", "/b", "/b/c1", "/b/c1/d", "/b/c2", "/b/c3", "/a2"}) {
+      tree.Dir(top + dir);
+      tree.File(top + dir + "/f", 1000);
+    }
+  }
+  const std::vector<std::string> listed = ListedNames(tree.Root());
+  const auto first_top = std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name != "f"; });
+  ASSERT_NE(first_top, listed.end());
+  const std::string from = tree.Path(*first_top + "/b");
+  const std::string to = tree.Path("moved");
+  const std::vector<Edition> editions = Editions();
+  std::vector<std::string> unmoved;
+  for (const Edition& edition : editions) unmoved.push_back(RunProgram(edition.program, {tree.Root()}).out);
+  for (const long limit : {4L, 5L, 6L, 7L}) {
+    const long spare = limit - 3;
+    if ((kSanitized && spare < 3) || spare < kDescriptorsToRead) continue;  // as in the table above
+    for (std::size_t i = 0; i < editions.size(); ++i) {
+      SCOPED_TRACE(editions[i].name + " under ulimit -n " + std::to_string(limit));
+      RunOptions options = WithShim({"DG_SHIM_CHANGE_AT=c1", "DG_SHIM_MOVE_FROM=" + from, "DG_SHIM_MOVE_TO=" + to});
+      options.open_files_limit = limit;
+      options.inherited_descriptors = 0;
+      const ProgramRun run = RunProgram(editions[i].program, {tree.Root()}, options);
+      ASSERT_EQ(std::rename(to.c_str(), from.c_str()), 0) << "the move did not happen";
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(FirstDifference(unmoved[i], run.out), "") << run.out;
+    }
+  }
+}
+
+// The same move, and the top directory the scan would enter last moved out
+// of the base at that moment: that one cannot be reached any more and is an
+// empty directory in the report, with nothing below it; every other line
+// keeps its bytes, and the base lacks only what the lost one held.
+TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
+  FixtureTree tree;
+  FixtureTree elsewhere;
+  chmod(tree.Root().c_str(), 0755);
+  for (const std::string top : {"a", "y", "z"}) {
+    for (const std::string dir : {"", "/b", "/b/c1", "/b/c1/d", "/b/c2", "/a2", "/a2/e"}) {
+      tree.Dir(top + dir);
+      tree.File(top + dir + "/f", 1000);
+    }
+  }
+  std::vector<std::string> tops = ListedNames(tree.Root());
+  ASSERT_EQ(tops.size(), 3U);
+  const std::string from = tree.Path(tops.front() + "/b");
+  const std::string to = tree.Path("moved");
+  const std::string lost = tree.Path(tops.back());
+  const std::string lost_to = elsewhere.Path("lost");
+  constexpr long kLimit = 6;  // too few for the path down to "d"
+  const std::vector<Edition> editions = Editions();
+  for (const Edition& edition : editions) {
+    SCOPED_TRACE(edition.name);
+    const ReadReport unmoved = ReadReportLines(RunProgram(edition.program, {tree.Root()}).out, edition.rule,
+                                               edition.blank_after_path);
+    ASSERT_EQ(unmoved.fault, "");
+    RunOptions options = WithShim({"DG_SHIM_CHANGE_AT=c1", "DG_SHIM_MOVE_FROM=" + lost, "DG_SHIM_MOVE_TO=" + lost_to});
+    options.environment.push_back("DG_SHIM_MOVE_AGAIN_FROM=" + from);
+    options.environment.push_back("DG_SHIM_MOVE_AGAIN_TO=" + to);
+    options.open_files_limit = kLimit;
+    options.inherited_descriptors = 0;
+    const ProgramRun run = RunProgram(edition.program, {tree.Root()}, options);
+    ASSERT_EQ(std::rename(lost_to.c_str(), lost.c_str()), 0) << "the move did not happen";
+    ASSERT_EQ(std::rename(to.c_str(), from.c_str()), 0) << "the move did not happen";
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const ReadReport moved = ReadReportLines(run.out, edition.rule, edition.blank_after_path);
+    ASSERT_EQ(moved.fault, "") << run.out;
+    // The unmoved report's lines as they must come back: the lost one empty,
+    // nothing below it, the base short of what it held.
+    const std::string lost_shown = unmoved.lines[0].path + "\\" + (edition.short_names ? UpperCase(tops.back()) : tops.back());
+    std::int64_t lost_bytes = 0;
+    std::string expected;
+    for (const ReportLine& line : unmoved.lines) {
+      if (line.path == lost_shown) lost_bytes = line.size;
+      if (line.path.starts_with(lost_shown + "\\")) continue;
+      expected += std::to_string(line.path == lost_shown ? 0 : line.size) + " " + line.path + "\n";
+    }
+    std::string actual;
+    for (const ReportLine& line : moved.lines) {
+      const bool base = &line == &moved.lines.front();
+      actual += std::to_string(base ? line.size + lost_bytes : line.size) + " " + line.path + "\n";
+    }
+    EXPECT_EQ(actual, expected);
   }
 }
 
@@ -223,6 +332,7 @@ TEST_F(StarvedHostTest, LittleMemoryGivesTheReportOrTheOutOfMemoryStop) {
 // dirgauge16 the full blocks of its header and run-time error 203.
 TEST_F(StarvedHostTest, AScanThatGetsNoMemoryStopsAsDocumented) {
   if (kSanitized) GTEST_SKIP() << "the shim's allocations would bypass the sanitizers' allocator";
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   const RunOptions options{.time_limit = kPatience,
                            .environment = {"LD_PRELOAD=" MEMORY_SHIM_PATH, "DG_SHIM_REFUSE_MALLOC_FROM=65536"}};
   const ProgramRun run32 = RunProgram(DIRGAUGE_PATH, {tree_.Root()}, options);
@@ -242,6 +352,7 @@ TEST_F(StarvedHostTest, AScanThatGetsNoMemoryStopsAsDocumented) {
 // never an abort.
 TEST_F(StarvedHostTest, AHostThatGetsNoMemoryToStartWithStopsAsDocumented) {
   if (kSanitized) GTEST_SKIP() << "the shim's allocations would bypass the sanitizers' allocator";
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   for (const char* from : {"8192", "4096", "1024"}) {
     SCOPED_TRACE(std::string("every allocation of ") + from + " bytes or more refused");
     const RunOptions options{.time_limit = kPatience,

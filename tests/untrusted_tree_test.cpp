@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/editions.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/mounts.h"
 #include "tests/support/reference_report.h"
@@ -69,6 +70,45 @@ TEST(UntrustedTreeTest, AnythingHardLinkedCountsOnce) {
 }
 
 // ---- Sizes at the end of the range ----------------------------------------------
+
+// Sparse files on either side of every limit a 32-bit host knows (a signed
+// and an unsigned 32-bit size) and one of 2^40 bytes: each counts in full,
+// whatever the CPU, on every line above it.
+TEST(UntrustedTreeTest, FilesPastThe32BitLimitsCountInFull) {
+  struct Sized {
+    const char* dir;
+    std::int64_t bytes;
+  };
+  const Sized files[] = {
+      {"below2g", (std::int64_t{1} << 31) - 1},
+      {"at2g", std::int64_t{1} << 31},
+      {"past4g", (std::int64_t{1} << 32) + 1},
+      {"at1t", std::int64_t{1} << 40},
+  };
+  FixtureTree tree;
+  std::int64_t total = 0;
+  for (const Sized& file : files) {
+    tree.Dir(file.dir);
+    tree.File(std::string(file.dir) + "/f", file.bytes);
+    total += file.bytes;
+  }
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
+    const ProgramRun run = RunIn(edition, tree, tree.Root());
+    ExpectReportOf(edition, run, tree.Root(), true);
+    const std::vector<ReportLine> lines = WholeReport(edition, run);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0].size, total);
+    for (const Sized& file : files) {
+      const std::string name = edition.short_names ? UpperCase(file.dir) : std::string(file.dir);
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const ReportLine& l) {
+        return l.path.ends_with("\\" + name);
+      });
+      ASSERT_NE(line, lines.end()) << name;
+      EXPECT_EQ(line->size, file.bytes) << name;
+    }
+  }
+}
 
 // Two files of 2^63-1 bytes, which tmpfs, XFS and btrfs allow any user to
 // make: the totals above them stop at the largest value instead of wrapping,
@@ -347,6 +387,8 @@ MovingTree BuildMovingTree(const FixtureTree& tree, int files, std::int64_t file
 }
 
 TEST(UntrustedTreeTest, ADirectoryMovedUnderTheScanIsNotEnteredAgain) {
+  // The shim is what holds the scan until the mover has moved.
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   constexpr int kFiles = 2000;
   constexpr std::int64_t kFileBytes = 500;
   constexpr std::int64_t kTreeBytes = 2 * kFiles * kFileBytes;

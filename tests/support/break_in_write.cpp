@@ -17,8 +17,9 @@ namespace dirgauge::testing {
 
 namespace {
 
-// True once a thread of `child` sits in a write of one 128-byte block. Any
-// thread and descriptor will do: Wine writes from whichever it likes.
+// True once a thread of `child` sits in a write of whole 128-byte blocks
+// (one, or several that the host writes together). Any thread and
+// descriptor will do: Wine writes from whichever it likes.
 bool IsBlockedWritingABlock(pid_t child) {
   const std::string tasks = "/proc/" + std::to_string(child) + "/task";
   DIR* dir = opendir(tasks.c_str());
@@ -28,7 +29,8 @@ bool IsBlockedWritingABlock(pid_t child) {
     std::ifstream in(tasks + "/" + task->d_name + "/syscall");
     std::string number, handle, buffer, size;
     in >> number >> handle >> buffer >> size;
-    blocked = blocked || (number == std::to_string(SYS_write) && size == "0x80");
+    const unsigned long bytes = size.empty() ? 0 : std::stoul(size, nullptr, 16);
+    blocked = blocked || (number == std::to_string(SYS_write) && bytes > 0 && bytes % 128 == 0);
   }
   closedir(dir);
   return blocked;

@@ -54,7 +54,7 @@ void ExpectTheDosLimits(const std::function<std::string(const std::string& host_
     const std::string base = typed_base(tree.Path("tree"));
     const std::string out = tree.Path("report.txt");
     const ProgramRun ran = run(base, {.cwd = c.cwd.empty() ? tree.Path("tree") : c.cwd, .stdout_path = out});
-    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.status, c.status) << ran.err;
     const std::string written = ReadFile(out);
     if (c.status == 0) {
       EXPECT_EQ(CountLines(written), 8 + c.directories + 1);

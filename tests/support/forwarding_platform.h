@@ -26,6 +26,10 @@ class ForwardingPlatform : public Platform {
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
     return inner_.Write(handle, data, size);
   }
+  bool Gather(const char* data, std::size_t size) override { return inner_.Gather(data, size); }
+  std::size_t GatheredSize() override { return inner_.GatheredSize(); }
+  WriteOutcome SendGathered() override { return inner_.SendGathered(); }
+  void DropGathered() override { inner_.DropGathered(); }
   HandleKind KindOfHandle(int handle) override { return inner_.KindOfHandle(handle); }
   std::string ErrorText(int error) override { return inner_.ErrorText(error); }
   void Prepare() override { inner_.Prepare(); }

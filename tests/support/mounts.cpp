@@ -12,7 +12,8 @@
 namespace dirgauge::testing {
 
 std::unique_ptr<ProgramRun> RunWithMounts(const std::string& program, const std::string& base,
-                                          const std::vector<Mount>& mounts, const std::function<void()>& prepare) {
+                                          const std::vector<Mount>& mounts, const std::function<void()>& prepare,
+                                          const std::vector<std::string>& environment) {
   constexpr int kNotAllowed = 77;
   const ChildText child = TextFromChild([&] {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kNotAllowed);
@@ -22,7 +23,7 @@ std::unique_ptr<ProgramRun> RunWithMounts(const std::string& program, const std:
       if (made != 0) _exit(kNotAllowed);
     }
     if (prepare) prepare();
-    const ProgramRun run = RunProgram(program, {base}, {.cwd = base});
+    const ProgramRun run = RunProgram(program, {base}, {.cwd = base, .environment = environment});
     return std::to_string(run.status) + " " + std::to_string(run.signal) + " " + std::to_string(run.out.size()) + " " +
            run.out + run.err;
   });

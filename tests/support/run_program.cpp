@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/emulation.h"
+
 namespace dirgauge::testing {
 
 namespace {
@@ -116,10 +118,11 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
   dup2(null_in, 0);
   if (null_in > 0) close(null_in);
   std::vector<char*> argv;
+  if (kUnderEmulation) argv.push_back(const_cast<char*>(kEmulator));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execv(argv[0], argv.data());
   _exit(127);
 }
 

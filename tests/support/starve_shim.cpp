@@ -9,9 +9,17 @@
 //   DG_SHIM_PAUSE_AFTER=NAME   every open of an entry named NAME returns
 //                              after a pause of 200 ms, time enough for a
 //                              process watching for it to act first
+//   DG_SHIM_CHANGE_AT=NAME     the first open of an entry named NAME changes
+//                              the tree once the entry is open, before the
+//                              program goes on, as these ask:
+//   DG_SHIM_MOVE_FROM=PATH     renames PATH to the path in DG_SHIM_MOVE_TO
+//   DG_SHIM_MOVE_AGAIN_FROM=PATH  then PATH to DG_SHIM_MOVE_AGAIN_TO
+//   DG_SHIM_MOUNT_PROC=PATH    mounts a proc file system on PATH
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdio.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,6 +61,24 @@ bool Refuse(const char* path, int flags) {
   return false;
 }
 
+std::atomic<bool> change_done{false};
+
+// A change of the tree at a moment the program itself names, so that a test
+// knows where the scan stood when it happened. Needs no descriptor.
+void ChangeTheTree(const char* path) {
+  const char* at = std::getenv("DG_SHIM_CHANGE_AT");
+  if (at == nullptr || std::strcmp(BaseName(path), at) != 0 || change_done.exchange(true)) return;
+  const char* from = std::getenv("DG_SHIM_MOVE_FROM");
+  const char* to = std::getenv("DG_SHIM_MOVE_TO");
+  if (from != nullptr && to != nullptr && rename(from, to) != 0) abort();
+  const char* again_from = std::getenv("DG_SHIM_MOVE_AGAIN_FROM");
+  const char* again_to = std::getenv("DG_SHIM_MOVE_AGAIN_TO");
+  if (again_from != nullptr && again_to != nullptr && rename(again_from, again_to) != 0) abort();
+  if (const char* target = std::getenv("DG_SHIM_MOUNT_PROC"); target != nullptr && mount("proc", target, "proc", 0, nullptr) != 0) {
+    abort();
+  }
+}
+
 template <typename Function>
 Function Next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -82,6 +108,7 @@ int openat(int dir, const char* path, int flags, ...) {
     const timespec pause{0, 200'000'000};
     nanosleep(&pause, nullptr);
   }
+  if (fd >= 0) ChangeTheTree(path);
   return fd;
 }
 

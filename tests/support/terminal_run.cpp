@@ -31,7 +31,9 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
   char buffer[4096];
   struct pollfd wait_for_output = {master, POLLIN, 0};
   // The master reads EIO once the child has closed the last slave handle.
-  while (poll(&wait_for_output, 1, 30'000) > 0) {
+  // The timeout only guards against a hang: a loaded host (or Wine starting
+  // its console) may keep the terminal silent for many seconds.
+  while (poll(&wait_for_output, 1, 300'000) > 0) {
     const ssize_t got = read(master, buffer, sizeof buffer);
     if (got <= 0) break;
     run.out.append(buffer, static_cast<std::size_t>(got));

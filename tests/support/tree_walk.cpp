@@ -1,11 +1,12 @@
 #include "tests/support/tree_walk.h"
 
+#include "fuzz/models.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cfloat>
 #include <cstdio>
 #include <limits>
 #include <set>
@@ -94,10 +95,8 @@ WalkedDir Walk(int& fd, const std::string& name, Seen& seen) {
 }
 
 float Share(std::int64_t part, std::int64_t whole) {
-  static_assert(LDBL_MANT_DIG == 64, "the model needs the host's 64-bit extended precision");
   if (whole == 0) return 0;
-  const long double quotient = static_cast<long double>(part) / static_cast<long double>(whole);
-  return static_cast<float>(quotient * 100.0F);
+  return models::ExtendedPercent(part, whole);
 }
 
 std::string ShareText(float share) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -55,14 +56,18 @@ TEST(WindowsOutputTest, TheDosEditionStopsAtItsLimitsAfterTheFullBlocksOfTheHead
 }
 
 // With a capacity of 0 the 32-bit edition shows every share of the drive as
-// 0.00.
+// 0.00. The drive is /sys, not the /proc of the test above: Wine names a
+// working directory by the first letter that stands for it, and the other
+// test's letter may go while this one runs.
 TEST(WindowsOutputTest, ACurrentDriveOfNoBytesGivesSharesOfZero) {
+  struct statfs sys {};
+  if (statfs("/sys", &sys) != 0 || sys.f_blocks != 0) GTEST_SKIP() << "no /sys of 0 bytes on this host";
   FixtureTree tree;
   tree.Dir("sub");
   tree.File("sub/f", 5'000'000'000);  // a share of any real drive that shows
-  const WineDrive drive_o('O', "/proc");
+  const WineDrive drive_o('O', "/sys");
   const std::string base = OnDriveZ(tree.Root());
-  const ProgramRun run = RunUnderWine(DirgaugeExe(), {base}, {.cwd = "/proc"});
+  const ProgramRun run = RunUnderWine(DirgaugeExe(), {base}, {.cwd = "/sys"});
   EXPECT_EQ(run.status, 0) << run.err;
   const HostListing listing = ListHostTree(base, tree.Root());
   EXPECT_EQ(run.out, ReferenceHeader32(base) + ReferenceLinesWin32(listing, base, 0) + ReferenceRule32());
@@ -190,7 +195,9 @@ TEST(WindowsOutputTest, OnTheConsoleNamesShowAsTheHostHasThem) {
   const std::string base = OnDriveZ(tree.Root());
   for (const std::string& exe : {DirgaugeExe(), Dirgauge16Exe()}) {
     SCOPED_TRACE(exe);
-    std::string piped = RunUnderWine(exe, {base}, {.cwd = tree.Root()}).out;
+    const ProgramRun piped_run = RunUnderWine(exe, {base}, {.cwd = tree.Root()});
+    EXPECT_EQ(piped_run.status, 0) << piped_run.err;
+    std::string piped = piped_run.out;
     std::erase_if(piped, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
     EXPECT_EQ(ShownOnTerminal(UnderWine(exe, {base}), tree.Root()), piped);
   }

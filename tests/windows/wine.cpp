@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace dirgauge::testing {
@@ -21,9 +22,28 @@ WineCommand UnderWine(const std::string& exe, const std::vector<std::string>& ar
   return command;
 }
 
+// Wine's loader and server say so on standard error when they cannot bring
+// a program up; the programs' own messages never start that way.
+bool WineCouldNotStart(const ProgramRun& run) {
+  if (run.out_bytes != 0) return false;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("wine: ") || line.starts_with("wine client error") || line.starts_with("wineserver: ")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Only a start that Wine itself gave up on is tried again: whatever the
+// program did, once it ran, is the test's to judge.
 ProgramRun RunUnderWine(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options) {
   const WineCommand command = UnderWine(exe, args);
-  return RunProgram(command.program, command.args, options);
+  constexpr int kStarts = 3;
+  for (int start = 1;; ++start) {
+    ProgramRun run = RunProgram(command.program, command.args, options);
+    if (start == kStarts || !WineCouldNotStart(run)) return run;
+  }
 }
 
 std::string OnDriveZ(const std::string& host) {

@@ -24,7 +24,13 @@ struct WineCommand {
 };
 WineCommand UnderWine(const std::string& exe, const std::vector<std::string>& args);
 
-// Runs `exe` under Wine with `args`, as RunProgram runs a program.
+// Whether `run` ended because Wine could not start the program: its own
+// start-up message on standard error, and nothing on standard output.
+bool WineCouldNotStart(const ProgramRun& run);
+
+// Runs `exe` under Wine with `args`, as RunProgram runs a program. A start
+// that Wine gives up on (a busy host can make it) is made again, up to
+// three times in all.
 ProgramRun RunUnderWine(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // The absolute host path "/a/b" as Wine names it: "Z:\a\b".
