@@ -46,7 +46,7 @@ void ReportStream::SendHeld() {
     const WriteOutcome outcome = host_.SendGathered();
     if (outcome.error == 0 && outcome.written > 0) continue;
     host_.DropGathered();
-    on_failure_(outcome.error);
+    on_failure_(host_, outcome.error);
   }
 }
 
