@@ -23,6 +23,7 @@ struct ReportRun {
   std::int64_t dSize;
   // Blanks written before the path of the line being written.
   std::int32_t LeftIns = 0;
+  // The scan's own: the text of the directory it is in.
   SearchPath search_path;
 };
 
