@@ -3,7 +3,8 @@
 
     depth.py DIRGAUGE CACHE
 
-Makes chains of 1,000, 10,000 and 40,000 levels below CACHE/chains (kept
+Makes chains of 1,000, 10,000 and 40,000 levels (1,000, 2,000 and 4,000
+with QUICK=1) below CACHE/chains (kept
 for later runs), runs DIRGAUGE on each with its report sent into a pipe and
 thrown away (the report of a 40,000-level chain is some 3 GB of text,
 almost all of it indentation and path), and prints a Markdown section with
@@ -22,7 +23,8 @@ import subprocess
 import sys
 import tempfile
 
-LEVELS = (1_000, 10_000, 40_000)
+# QUICK=1 (a check of the bench itself) keeps to shallow chains.
+LEVELS = (1_000, 2_000, 4_000) if os.environ.get("QUICK") == "1" else (1_000, 10_000, 40_000)
 # A node (path pointer, size, two shares, child list) of 32 bytes, the link
 # in its parent's list and the empty link ending its own (16 bytes each), and
 # its part of the path ("\\d" after an 8-byte pointer and length, rounded up

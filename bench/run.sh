@@ -4,6 +4,12 @@
 #
 #   DIRGAUGE=build/release/dirgauge/dirgauge bench/run.sh
 #   COLD=1 MILLION=1 RUNS=20 bench/run.sh
+#   QUICK=1 bench/run.sh            # small trees, few runs: a check of the bench
+#
+# After bench.py, every further bench script runs in turn: BENCH_SCRIPTS
+# (paths separated by spaces) when set, else every bench/*.bench.sh. Each
+# gets the same environment (DIRGAUGE, QUICK, TMPDIR, ...); one that fails
+# is named and makes the whole run fail, after the others have run.
 #
 # See bench/README.md for what the figures mean.
 set -eu
@@ -32,4 +38,23 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
-exec python3 "$here/bench.py" "$@"
+python3 "$here/bench.py" "$@"
+
+failed=""
+run_extra() {
+    for script in "$@"; do
+        [ -f "$script" ] || continue
+        echo "bench: running $script" >&2
+        sh "$script" || failed="$failed $script"
+    done
+}
+if [ -n "${BENCH_SCRIPTS+set}" ]; then
+    # shellcheck disable=SC2086 # a list of paths separated by spaces
+    run_extra $BENCH_SCRIPTS
+else
+    run_extra "$here"/*.bench.sh
+fi
+if [ -n "$failed" ]; then
+    echo "bench: failed:$failed" >&2
+    exit 1
+fi

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/editions.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/report_lines.h"
 #include "tests/support/run_program.h"
@@ -96,6 +97,7 @@ std::vector<Outcome>* AddressLimitTest::unlimited_ = nullptr;
 #endif
 
 TEST_F(AddressLimitTest, DeepChainsGiveTheReportOrAStopUnderEveryLimit) {
+  if (kUnderEmulation) GTEST_SKIP() << kAddressLimitUnderEmulation;
 #ifdef DIRGAUGE_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than these limits allow";
 #endif
@@ -130,6 +132,7 @@ TEST_F(AddressLimitTest, DeepChainsGiveTheReportOrAStopUnderEveryLimit) {
 // megabytes once the scan's stack and the workers have what they ask for:
 // the whole report, every time.
 TEST(AddressLimitWideTreeTest, ATreeThatFitsUnderTheLimitGivesTheReport) {
+  if (kUnderEmulation) GTEST_SKIP() << kAddressLimitUnderEmulation;
 #ifdef DIRGAUGE_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than these limits allow";
 #endif

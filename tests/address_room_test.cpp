@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "tests/support/emulation.h"
 #include "tests/support/run_program.h"
 
 namespace dirgauge::testing {
@@ -36,6 +37,7 @@ std::string ProbeUnder(rlim_t limit, std::size_t most) {
 }
 
 TEST(AddressRoomTest, FindsWhatALimitLeavesToWithinAStep) {
+  if (kUnderEmulation) GTEST_SKIP() << kAddressLimitUnderEmulation;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own reservations exceed these limits";
 #endif

@@ -19,6 +19,7 @@
 #include "tests/support/break_in_write.h"
 #include "tests/support/dos_limits.h"
 #include "tests/support/editions.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/leaving_reader.h"
 #include "tests/support/run_program.h"
@@ -124,6 +125,7 @@ TEST(BrokenOutputTest, APipeWhoseReaderLeavesEarly) {
 // out) whose reader takes nothing until the pipe is full: the program waits
 // for it, as it does on a blocking pipe, and the reader gets the same bytes.
 TEST(BrokenOutputTest, APipeWhoseReaderLagsGetsTheWholeReport) {
+  if (kUnderEmulation) GTEST_SKIP() << kHostCallsUnderEmulation;
   if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
   FixtureTree tree;
   BuildTree(tree);

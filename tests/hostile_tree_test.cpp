@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "tests/support/editions.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/mounts.h"
 #include "tests/support/reference_report.h"
@@ -292,6 +293,7 @@ TEST(HostileTreeTest, MountPointsThatLeadBackUpOrIntoTheKernelAreNotEntered) {
 // the run, whether the scan meets it below a directory with mounts in the
 // table or below one without.
 TEST(HostileTreeTest, AKernelFileSystemMountedDuringTheScanIsNotEntered) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   FixtureTree tree;
   for (const char* dir : {"base", "base/a", "base/a/b", "base/a/b/late", "base/a/b/back", "base/a/c", "base/d"}) {
     tree.Dir(dir);

@@ -203,6 +203,7 @@ TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
 // to the other top directories must not depend on it. Nothing is lost: the
 // report is the one of the tree as the scan first found it.
 TEST(StarvedWalkTest, ADirectoryMovedUnderTheScanLosesNothingElse) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   FixtureTree tree;
   chmod(tree.Root().c_str(), 0755);
   tree.File("f", 1000);
@@ -243,6 +244,7 @@ TEST(StarvedWalkTest, ADirectoryMovedUnderTheScanLosesNothingElse) {
 // empty directory in the report, with nothing below it; every other line
 // keeps its bytes, and the base lacks only what the lost one held.
 TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   FixtureTree tree;
   FixtureTree elsewhere;
   chmod(tree.Root().c_str(), 0755);

@@ -23,6 +23,11 @@ inline constexpr const char* kNoShimUnderEmulation =
 // emulator's own helper thread.
 inline constexpr const char* kHostCallsUnderEmulation =
     "under emulation /proc shows the emulator's host calls, not the program's";
+// The emulator keeps limits on the address space to itself: the program
+// would run unlimited, and a test of what a limit gives would pass for
+// nothing.
+inline constexpr const char* kAddressLimitUnderEmulation =
+    "under emulation a limit on the address space does not reach the program";
 inline constexpr const char* kProcessLimitUnderEmulation =
     "under emulation a process limit of 1 stops the emulator itself";
 
