@@ -184,6 +184,7 @@ TEST_F(StarvedHostTest, ADirectoryAWorkerGaveBackIsReadByTheScan) {
 // working directory, and without it every directory left would pass for
 // one that cannot be read.
 TEST(WorkersFirstTest, TheBaseKeepsItsDescriptorForTheScanWhenWorkersReadAllBelowIt) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   FixtureTree tree;
   tree.Dir("a");
   tree.File("a/f", 10);
