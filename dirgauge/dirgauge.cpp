@@ -3,6 +3,7 @@
 // message on standard error framed by line ends).
 #include "dirgauge/dirgauge.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -11,7 +12,6 @@
 #include "dirgauge/edition32.h"
 #include "dirgauge/report_stream.h"
 #include "platform/printable.h"
-#include "report/arena.h"
 #include "report/dirtree.h"
 #include "report/drive_root.h"
 
@@ -23,37 +23,35 @@ constexpr int kStatusComplete = 0;
 constexpr int kStatusStopped = 1;
 constexpr int kStandardError = 2;
 
-const std::string_view kHeader1 = "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power ";
-const std::string_view kHeader2 = "-- rebuilt for today's hosts by the dirgauge team --------";
-const std::string_view kColumns = "bytes       %rel   %abs   directory                        ";
-const std::string_view kColumns2 = "absolute                                                  ";
-const std::string_view kRule = "----------------------------------------------------------";
-
-Platform* stop_host = nullptr;
+constexpr std::string_view kHeader1 = "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power ";
+constexpr std::string_view kHeader2 = "-- rebuilt for today's hosts by the dirgauge team --------";
+constexpr std::string_view kColumns = "bytes       %rel   %abs   directory                        ";
+constexpr std::string_view kColumns2 = "absolute                                                  ";
+constexpr std::string_view kRule = "----------------------------------------------------------";
 
 // Stops go straight to the host: whatever the report stream still holds is
 // left unwritten, as the report could not be completed anyway.
-[[noreturn]] void Stop(std::string_view message) {
+[[noreturn]] void Stop(Platform& host, std::string_view message) {
   std::string text = "\r\n";
   text += message;
   text += "\r\n";
-  stop_host->Write(kStandardError, text.data(), text.size());
-  stop_host->Exit(kStatusStopped);
+  host.Write(kStandardError, text.data(), text.size());
+  host.Exit(kStatusStopped);
   std::abort();  // Exit does not return
 }
 
-[[noreturn]] void StopOutOfMemory() { Stop("Out of memory!"); }
-[[noreturn]] void StopStackOverflow() { Stop("Stack Overflow!"); }
-[[noreturn]] void StopOutOfDescriptors() { Stop("Too many open files!"); }
-[[noreturn]] void StopCurrentDirectoryUnknown() { Stop("Cannot determine the current directory"); }
-[[noreturn]] void StopWriteFailed(int error) {
-  Stop("Cannot write the report: " + stop_host->ErrorText(error));
+[[noreturn]] void StopOutOfMemory(Platform& host) { Stop(host, "Out of memory!"); }
+[[noreturn]] void StopStackOverflow(Platform& host) { Stop(host, "Stack Overflow!"); }
+[[noreturn]] void StopOutOfDescriptors(Platform& host) { Stop(host, "Too many open files!"); }
+[[noreturn]] void StopCurrentDirectoryUnknown(Platform& host) { Stop(host, "Cannot determine the current directory"); }
+[[noreturn]] void StopWriteFailed(Platform& host, int error) {
+  Stop(host, "Cannot write the report: " + host.ErrorText(error));
 }
 
 std::string BaseDirectory(Platform& host, int argc, const char* const* argv) {
   if (argc >= 2) return argv[1];
   std::string current;
-  if (!host.CurrentDirectory(&current)) StopCurrentDirectoryUnknown();
+  if (!host.CurrentDirectory(&current)) StopCurrentDirectoryUnknown(host);
   return current;
 }
 
@@ -85,18 +83,17 @@ void WriteHeader(ReportStream& out, std::string_view base) {
 int RunReport(Platform& host, int argc, const char* const* argv) {
   host.Prepare();
   const std::string base = BaseDirectory(host, argc, argv);
-  LeftIns = 0;
-  dSize = CapacityOfCurrentDrive(host);
+  const std::int64_t capacity = CapacityOfCurrentDrive(host);
 
   ReportStream out(host, StopWriteFailed);
-  Arena arena;
-  Edition32::Bind(host, out, arena, {StopOutOfMemory, StopStackOverflow});
+  Edition32 edition(host, out, {StopOutOfMemory, StopStackOverflow});
+  ReportRun<Edition32> run(edition, capacity);
   WriteHeader(out, base);
   // The header's full blocks are out before the scan, however long it takes.
   out.SendHeld();
 
-  const TreeTree<Edition32>* root = GetDirectorySize<Edition32>(Edition32::BasePath(WithoutRootSeparator(base)));
-  WriteDirectoryInfos<Edition32>(root);
+  const TreeTree<Edition32>* root = GetDirectorySize(run, edition.BasePath(WithoutRootSeparator(base)));
+  WriteDirectoryInfos(run, root);
   WriteLine(out, kRule);
   out.Flush();
   return kStatusComplete;
@@ -105,15 +102,14 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
 }  // namespace
 
 int RunDirgauge(Platform& host, int argc, const char* const* argv) {
-  stop_host = &host;
   try {
     return RunReport(host, argc, argv);
   } catch (const std::bad_alloc&) {
-    StopOutOfMemory();
+    StopOutOfMemory(host);
   } catch (const OutOfDescriptors&) {
     // Not one descriptor to read a directory with: going on would leave it
     // out of the report.
-    StopOutOfDescriptors();
+    StopOutOfDescriptors(host);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "dirgauge/share32.h"
-#include "platform/printable.h"
 #include "report/edition.h"
 #include "report/size_field.h"
 
@@ -18,43 +17,23 @@ namespace {
 // writer's deepest call need, so the stop comes before any real overflow.
 constexpr std::size_t kStackReserve = std::size_t{256} * 1024;
 
-struct Run {
-  Platform* host = nullptr;
-  ReportStream* out = nullptr;
-  Arena* arena = nullptr;
-  Edition32::Stops stops{};
-  PrintablePaths paths;  // of this run's tree: the arena's storage is not reused within it
-  std::string line;
-};
-Run run;
+}  // namespace
 
-void* Allocate(std::size_t bytes) {
-  void* storage = run.arena->Allocate(bytes);
-  if (storage == nullptr) run.stops.out_of_memory();
+void* Edition32::Allocate(std::size_t bytes) {
+  void* storage = arena_.Allocate(bytes);
+  if (storage == nullptr) stops_.out_of_memory(host_);
   return storage;
 }
 
-template <class T>
-const T* Checked(const T* made) {
-  if (made == nullptr) run.stops.out_of_memory();
-  return made;
+Edition32::PathType Edition32::Checked(PathType path) {
+  if (path == nullptr) stops_.out_of_memory(host_);
+  return path;
 }
 
-}  // namespace
-
-void Edition32::Bind(Platform& host, ReportStream& out, Arena& arena, Stops stops) {
-  run = Run{&host, &out, &arena, stops, {}, {}};
-}
-
-Platform& Edition32::Host() { return *run.host; }
-ReportStream& Edition32::Out() { return *run.out; }
-
-Edition32::PathType Edition32::BasePath(std::string_view text) {
-  return Checked(PathChain::Base(*run.arena, text));
-}
+Edition32::PathType Edition32::BasePath(std::string_view text) { return Checked(PathChain::Base(arena_, text)); }
 
 Edition32::PathType Edition32::JoinPath(PathType parent, const char* name) {
-  return Checked(PathChain::Child(*run.arena, parent, name));
+  return Checked(PathChain::Child(arena_, parent, name));
 }
 
 Edition32::Share Edition32::Percent(std::int64_t part, std::int64_t whole) {
@@ -69,13 +48,13 @@ NextList<Edition32>* Edition32::NewLink() {
   return static_cast<NextList<Edition32>*>(Allocate(sizeof(NextList<Edition32>)));
 }
 
-Edition32::CallFrame::CallFrame() {
-  if (run.host->StackLeft() < kStackReserve) run.stops.stack_overflow();
+Edition32::CallFrame::CallFrame(Edition32& edition) {
+  if (edition.host_.StackLeft() < kStackReserve) edition.stops_.stack_overflow(edition.host_);
 }
 
 void Edition32::WriteSize(std::int64_t size) {
   char field[kSizeFieldMax];
-  run.out->Put({field, FormatSizeField(size, field)});
+  out_.Put({field, FormatSizeField(size, field)});
 }
 
 void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
@@ -83,16 +62,15 @@ void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
   std::size_t length = FormatShare32(share, field);
   field[length++] = '%';
   field[length++] = ' ';
-  run.out->Put({field, length});
+  out_.Put({field, length});
 }
 
-void Edition32::WriteIndentBlank() { run.out->PutChar(' '); }
+void Edition32::WriteIndentBlank() { out_.PutChar(' '); }
 
 void Edition32::WritePathAndLineEnd(PathType path) {
-  run.line.assign(run.paths.Of(path));
-  run.line += " \r\n";
-  run.out->Put(run.line);
+  line_.assign(paths_.Of(path));
+  line_ += " \r\n";
+  out_.Put(line_);
 }
-
 
 }  // namespace dirgauge

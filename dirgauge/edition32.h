@@ -4,7 +4,10 @@
 // that the driver owns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "dirgauge/report_stream.h"
 #include "platform/platform.h"
@@ -15,43 +18,55 @@
 
 namespace dirgauge {
 
-struct Edition32 {
+class Edition32 {
+ public:
   using PathType = const PathChain*;
   using Share = float;
 
   // What the edition does when it cannot go on; each must not return.
   struct Stops {
-    void (*out_of_memory)();
-    void (*stack_overflow)();
+    void (*out_of_memory)(Platform& host);
+    void (*stack_overflow)(Platform& host);
   };
 
-  // Connects the edition to the run: the platform it searches, the stream it
-  // writes to, the storage for the tree, and its stops. Must precede any
-  // other call.
-  static void Bind(Platform& host, ReportStream& out, Arena& arena, Stops stops);
+  // The edition of one run: the platform it searches, the stream it writes
+  // to and its stops. The tree's storage is its own and lives as long as it.
+  Edition32(Platform& host, ReportStream& out, Stops stops) : host_(host), out_(out), stops_(stops) {}
+  Edition32(const Edition32&) = delete;
+  Edition32& operator=(const Edition32&) = delete;
 
-  static Platform& Host();
-  static ReportStream& Out();
+  Platform& Host() { return host_; }
 
-  static PathType BasePath(std::string_view text);
-  static PathType JoinPath(PathType parent, const char* name);
+  PathType BasePath(std::string_view text);
+  PathType JoinPath(PathType parent, const char* name);
   static void AppendPath(PathType path, std::string& out) { path->AppendTo(out); }
 
   // A capacity of 0 (or one the host could not tell) gives a share of 0.
   static Share Percent(std::int64_t part, std::int64_t whole);
 
-  static TreeTree<Edition32>* NewNode();
-  static NextList<Edition32>* NewLink();
+  TreeTree<Edition32>* NewNode();
+  NextList<Edition32>* NewLink();
 
   // Stops the run before the stack runs out, well ahead of the real end.
   struct CallFrame {
-    CallFrame();
+    explicit CallFrame(Edition32& edition);
   };
 
-  static void WriteSize(std::int64_t size);
-  static void WriteShare(Share share, ShareColumn column);
-  static void WriteIndentBlank();
-  static void WritePathAndLineEnd(PathType path);
+  void WriteSize(std::int64_t size);
+  void WriteShare(Share share, ShareColumn column);
+  void WriteIndentBlank();
+  void WritePathAndLineEnd(PathType path);
+
+ private:
+  void* Allocate(std::size_t bytes);
+  PathType Checked(PathType path);
+
+  Platform& host_;
+  ReportStream& out_;
+  Stops stops_;
+  Arena arena_;
+  PrintablePaths paths_;  // of this run's tree: the arena's storage is not reused within it
+  std::string line_;
 };
 
 }  // namespace dirgauge

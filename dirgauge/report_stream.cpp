@@ -46,7 +46,7 @@ void ReportStream::SendHeld() {
     const WriteOutcome outcome = host_.SendGathered();
     if (outcome.error == 0 && outcome.written > 0) continue;
     host_.DropGathered();
-    on_failure_(outcome.error);
+    on_failure_(host_, outcome.error);
   }
 }
 
@@ -56,8 +56,8 @@ void ReportStream::SendHeld() {
 void ReportStream::WriteOut(const char* data, std::size_t size) {
   while (size > 0) {
     const WriteOutcome outcome = host_.Write(kStandardOutput, data, size);
-    if (outcome.error != 0) on_failure_(outcome.error);
-    if (outcome.written == 0) on_failure_(0);
+    if (outcome.error != 0) on_failure_(host_, outcome.error);
+    if (outcome.written == 0) on_failure_(host_, 0);
     data += outcome.written;
     size -= outcome.written;
   }

@@ -17,7 +17,8 @@ namespace dirgauge {
 
 class ReportStream {
  public:
-  using FailureHandler = void (*)(int error);
+  // Given the host the write failed on and its error.
+  using FailureHandler = void (*)(Platform& host, int error);
 
   // Binds the stream to handle 1 of `host`. `on_failure` must not return.
   ReportStream(Platform& host, FailureHandler on_failure);

@@ -12,7 +12,6 @@
 #include "dirgauge16/report_file.h"
 #include "dirgauge16/runtime_error.h"
 #include "platform/printable.h"
-#include "report/arena.h"
 #include "report/dirtree.h"
 #include "report/drive_root.h"
 
@@ -67,16 +66,15 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
 
   std::string base = FirstArgumentOfCommandTail(argc, argv);
   if (base.empty()) base = CurrentDirectoryOrRoot(host);
-  LeftIns = 0;
-  dSize = CapacityOfCurrentDrive(host);
+  const std::int64_t capacity = CapacityOfCurrentDrive(host);
   WriteHeader(out, base);
   // The header's full blocks are out before the scan, however long it takes.
   out.SendHeld();
 
-  Arena arena;
-  Edition16::Bind(host, out, arena);
-  const TreeTree<Edition16>* root = GetDirectorySize<Edition16>(Edition16::BasePath(WithoutRootSeparator(base)));
-  WriteDirectoryInfos<Edition16>(root);
+  Edition16 edition(host, out);
+  ReportRun<Edition16> run(edition, capacity);
+  const TreeTree<Edition16>* root = GetDirectorySize(run, edition.BasePath(WithoutRootSeparator(base)));
+  WriteDirectoryInfos(run, root);
   out.WriteLine(kRule, place::kClosingRule);
   out.Close(place::kCloseReport);
   return kStatusComplete;

@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "dirgauge16/runtime_error.h"
-#include "platform/printable.h"
 #include "report/edition.h"
 #include "report/size_field.h"
 
@@ -47,47 +46,35 @@ constexpr std::size_t StackNeededToEnter(std::size_t level) {
 static_assert(StackNeededToEnter(kLevelsThatFit) <= kStackBytes);
 static_assert(StackNeededToEnter(kLevelsThatFit + 1) > kStackBytes, "one more level must not fit");
 
-struct Run {
-  Platform* host = nullptr;
-  ReportFile* out = nullptr;
-  Arena* arena = nullptr;
-  std::size_t heap_used = 0;
-  std::size_t stack_used = kMainBlockBytes;
-  PrintablePaths paths;  // of this run's tree: the arena's storage is not reused within it
-};
-Run run;
+}  // namespace
 
-void* FromDosHeap(std::size_t dos_bytes, std::size_t host_bytes, CodePlace place) {
-  if (kHeapBytes - run.heap_used < dos_bytes) RunError(*run.host, kRunErrorHeapOverflow, place);
-  run.heap_used += dos_bytes;
-  void* storage = run.arena->Allocate(host_bytes);
+Edition16::Edition16(Platform& host, ReportFile& out) : host_(host), out_(out), stack_used_(kMainBlockBytes) {}
+
+void* Edition16::FromDosHeap(std::size_t dos_bytes, std::size_t host_bytes, CodePlace place) {
+  if (kHeapBytes - heap_used_ < dos_bytes) RunError(host_, kRunErrorHeapOverflow, place);
+  heap_used_ += dos_bytes;
+  void* storage = arena_.Allocate(host_bytes);
   // The host running out is no DOS error, but the run cannot go on either,
   // and 203 is the number a user of the program already knows for it.
-  if (storage == nullptr) RunError(*run.host, kRunErrorHeapOverflow, place);
+  if (storage == nullptr) RunError(host_, kRunErrorHeapOverflow, place);
   return storage;
 }
 
-const PathChain* Checked(const PathChain* path, CodePlace place) {
-  if (path == nullptr) RunError(*run.host, kRunErrorHeapOverflow, place);
+Edition16::PathType Edition16::Checked(PathType path, CodePlace place) {
+  if (path == nullptr) RunError(host_, kRunErrorHeapOverflow, place);
   return path;
 }
 
-}  // namespace
-
-void Edition16::Bind(Platform& host, ReportFile& out, Arena& arena) { run = Run{&host, &out, &arena}; }
-
-Platform& Edition16::Host() { return *run.host; }
-
 Edition16::PathType Edition16::BasePath(std::string_view text) {
-  return Checked(PathChain::Base(*run.arena, text), place::kBasePath);
+  return Checked(PathChain::Base(arena_, text), place::kBasePath);
 }
 
 Edition16::PathType Edition16::JoinPath(PathType parent, const char* name) {
-  return Checked(PathChain::Child(*run.arena, parent, name), place::kChildPath);
+  return Checked(PathChain::Child(arena_, parent, name), place::kChildPath);
 }
 
 Edition16::Share Edition16::Percent(std::int64_t part, std::int64_t whole) {
-  if (whole == 0) RunError(*run.host, kRunErrorDivisionByZero, place::kCapacityShare);
+  if (whole == 0) RunError(host_, kRunErrorDivisionByZero, place::kCapacityShare);
   return Percent48(part, whole);
 }
 
@@ -99,34 +86,30 @@ NextList<Edition16>* Edition16::NewLink() {
   return static_cast<NextList<Edition16>*>(FromDosHeap(kLinkBytes, sizeof(NextList<Edition16>), place::kNewLink));
 }
 
-Edition16::CallFrame::CallFrame() {
-  if (kStackBytes - run.stack_used < kScanFrameBytes + kStackMargin) {
-    RunError(*run.host, kRunErrorStackOverflow, place::kScanStackCheck);
+Edition16::CallFrame::CallFrame(Edition16& edition) : edition_(edition) {
+  if (kStackBytes - edition.stack_used_ < kScanFrameBytes + kStackMargin) {
+    RunError(edition.host_, kRunErrorStackOverflow, place::kScanStackCheck);
   }
-  run.stack_used += kScanFrameBytes;
+  edition.stack_used_ += kScanFrameBytes;
 }
 
-Edition16::CallFrame::~CallFrame() { run.stack_used -= kScanFrameBytes; }
+Edition16::CallFrame::~CallFrame() { edition_.stack_used_ -= kScanFrameBytes; }
 
 void Edition16::WriteSize(std::int64_t size) {
   char field[kSizeFieldMax];
-  run.out->Write({field, FormatSizeField(size, field)}, place::kWriteSize);
+  out_.Write({field, FormatSizeField(size, field)}, place::kWriteSize);
 }
 
 void Edition16::WriteShare(Share share, ShareColumn column) {
-  char field[64 + 2];
+  char field[kShareFieldRoom48 + 2];
   std::size_t length = FormatReal48(share, field);
   field[length++] = '%';
   field[length++] = ' ';
-  run.out->Write({field, length},
-                 column == ShareColumn::kOfParent ? place::kWriteShareOfParent : place::kWriteShareOfDrive);
+  out_.Write({field, length}, column == ShareColumn::kOfParent ? place::kWriteShareOfParent : place::kWriteShareOfDrive);
 }
 
-void Edition16::WriteIndentBlank() { run.out->Write(" ", place::kWriteIndentBlank); }
+void Edition16::WriteIndentBlank() { out_.Write(" ", place::kWriteIndentBlank); }
 
-void Edition16::WritePathAndLineEnd(PathType path) {
-  run.out->WriteLine(run.paths.Of(path), place::kWritePath);
-}
-
+void Edition16::WritePathAndLineEnd(PathType path) { out_.WriteLine(paths_.Of(path), place::kWritePath); }
 
 }  // namespace dirgauge

@@ -4,12 +4,14 @@
 // write statement per item, each checked at its own place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "dirgauge16/real48.h"
 #include "dirgauge16/report_file.h"
+#include "dirgauge16/runtime_error.h"
 #include "platform/platform.h"
 #include "report/arena.h"
 #include "report/edition.h"
@@ -18,42 +20,60 @@
 
 namespace dirgauge {
 
-struct Edition16 {
+class Edition16 {
+ public:
   using PathType = const PathChain*;
   using Share = Real48;
 
-  // Connects the edition to the run (the platform it searches, the report
-  // file, the storage for the tree) and gives it a fresh heap and stack.
-  // Must precede any other call.
-  static void Bind(Platform& host, ReportFile& out, Arena& arena);
+  // The edition of one run, with a fresh heap and stack: the platform it
+  // searches and the report file. The tree's storage is its own and lives
+  // as long as it.
+  Edition16(Platform& host, ReportFile& out);
+  Edition16(const Edition16&) = delete;
+  Edition16& operator=(const Edition16&) = delete;
 
-  static Platform& Host();
+  Platform& Host() { return host_; }
 
-  static PathType BasePath(std::string_view text);
-  static PathType JoinPath(PathType parent, const char* name);
+  PathType BasePath(std::string_view text);
+  PathType JoinPath(PathType parent, const char* name);
   static void AppendPath(PathType path, std::string& out) { path->AppendTo(out); }
 
   // part / whole * 100 in 6-byte reals. A whole of 0 is the division by zero
   // of the capacity share: run-time error 200.
-  static Share Percent(std::int64_t part, std::int64_t whole);
+  Share Percent(std::int64_t part, std::int64_t whole);
 
   // Charged against the DOS heap; run-time error 203 when it is spent.
-  static TreeTree<Edition16>* NewNode();
-  static NextList<Edition16>* NewLink();
+  TreeTree<Edition16>* NewNode();
+  NextList<Edition16>* NewLink();
 
   // One level of the scan on the DOS stack; run-time error 202 when the
   // stack cannot take it.
-  struct CallFrame {
-    CallFrame();
+  class CallFrame {
+   public:
+    explicit CallFrame(Edition16& edition);
     ~CallFrame();
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
+
+   private:
+    Edition16& edition_;
   };
 
-  static void WriteSize(std::int64_t size);
-  static void WriteShare(Share share, ShareColumn column);
-  static void WriteIndentBlank();
-  static void WritePathAndLineEnd(PathType path);
+  void WriteSize(std::int64_t size);
+  void WriteShare(Share share, ShareColumn column);
+  void WriteIndentBlank();
+  void WritePathAndLineEnd(PathType path);
+
+ private:
+  void* FromDosHeap(std::size_t dos_bytes, std::size_t host_bytes, CodePlace place);
+  PathType Checked(PathType path, CodePlace place);
+
+  Platform& host_;
+  ReportFile& out_;
+  Arena arena_;
+  std::size_t heap_used_ = 0;   // of the DOS heap
+  std::size_t stack_used_;      // of the DOS stack
+  PrintablePaths paths_;  // of this run's tree: the arena's storage is not reused within it
 };
 
 }  // namespace dirgauge

@@ -59,11 +59,14 @@ static_assert(std::is_trivially_copyable_v<Real48>);
 // with the 6-byte 100, each rounded. Precondition: `whole` is not 0.
 Real48 Percent48(std::int64_t part, std::int64_t whole);
 
+// Room FormatReal48 requires in its output buffer.
+constexpr std::size_t kShareFieldRoom48 = 64;
+
 // Writes `x` with two decimals, right-aligned in five columns, wider when
 // the text needs more, never cut. A negative value keeps
 // its minus even when it prints as zero ("-0.00"). `out` must hold at least
-// 64 bytes; returns the number of characters written, without a NUL.
-// Allocates nothing.
+// kShareFieldRoom48 bytes; returns the number of characters written, without
+// a NUL. Allocates nothing.
 std::size_t FormatReal48(Real48 x, char* out);
 
 }  // namespace dirgauge

@@ -52,8 +52,6 @@ class ReportFile {
   // open.
   void Close(CodePlace place);
 
-  Platform& Host() { return host_; }
-
  private:
   static constexpr std::size_t kBufferSize = 128;
   static constexpr std::size_t kMostHeld = 512;  // buffers the host holds at most

@@ -4,5 +4,6 @@
 
 #include "report/edition.h"
 #include "report/records.h"
+#include "report/report_run.h"
 #include "report/scan.h"
 #include "report/writer.h"

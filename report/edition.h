@@ -17,35 +17,38 @@ namespace dirgauge {
 // The two shares of a report line: of the parent's total, of the drive.
 enum class ShareColumn { kOfParent, kOfDrive };
 
+// An edition is an object: it holds what its run writes to and takes its
+// storage from, so that two runs of one edition never share anything.
 template <class E>
-concept Edition = requires(const typename E::PathType& path, const char* name, std::string& text,
+concept Edition = requires(E& edition, const typename E::PathType& path, const char* name, std::string& text,
                            std::int64_t bytes, typename E::Share share) {
   // The platform whose searches the scan runs.
-  { E::Host() } -> std::same_as<Platform&>;
+  { edition.Host() } -> std::same_as<Platform&>;
 
   // The path of the child `name` of `path`: `path`, "\" and `name`.
-  { E::JoinPath(path, name) } -> std::same_as<typename E::PathType>;
+  { edition.JoinPath(path, name) } -> std::same_as<typename E::PathType>;
   // Appends `path` as text.
-  { E::AppendPath(path, text) };
+  { edition.AppendPath(path, text) };
 
   // `part` / `whole` * 100, the division first, as the edition computes it.
   // The edition decides what a `whole` of 0 means.
-  { E::Percent(bytes, bytes) } -> std::same_as<typename E::Share>;
+  { edition.Percent(bytes, bytes) } -> std::same_as<typename E::Share>;
 
   // Storage for a node and a link. Never null: an edition that cannot supply
   // one stops the run.
-  { E::NewNode() } -> std::same_as<TreeTree<E>*>;
-  { E::NewLink() } -> std::same_as<NextList<E>*>;
+  { edition.NewNode() } -> std::same_as<TreeTree<E>*>;
+  { edition.NewLink() } -> std::same_as<NextList<E>*>;
 
-  // Held by every call of the scan for its lifetime; constructing it stops
-  // the run when the stack cannot take one more level.
-  typename E::CallFrame;
+  // Made from the edition and held by every call of the scan for its
+  // lifetime; constructing it stops the run when the stack cannot take one
+  // more level.
+  requires std::constructible_from<typename E::CallFrame, E&>;
 
   // The items of one report line, in the order they are written.
-  { E::WriteSize(bytes) };
-  { E::WriteShare(share, ShareColumn::kOfParent) };
-  { E::WriteIndentBlank() };
-  { E::WritePathAndLineEnd(path) };
+  { edition.WriteSize(bytes) };
+  { edition.WriteShare(share, ShareColumn::kOfParent) };
+  { edition.WriteIndentBlank() };
+  { edition.WritePathAndLineEnd(path) };
 };
 
 }  // namespace dirgauge

@@ -2,87 +2,53 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "platform/platform.h"
 #include "report/edition.h"
 #include "report/records.h"
+#include "report/report_run.h"
 #include "report/saturating.h"
 
 namespace dirgauge {
 
 // Builds the complete node of the directory `Path` (no trailing separator):
-// its total, its share of `dSize` and its children's nodes with their shares
-// of its total. Its own `relPerc` stays 0; the caller one level up sets it.
-// `dSize` must be set before the call. Never returns null.
+// its total, its share of the run's `dSize` and its children's nodes with
+// their shares of its total. Its own `relPerc` stays 0; the caller one level
+// up sets it. Never returns null.
 template <Edition E>
-TreeTree<E>* GetDirectorySize(const typename E::PathType& Path);
+TreeTree<E>* GetDirectorySize(ReportRun<E>& run, const typename E::PathType& Path);
 
 namespace scan_detail {
 
-// The text of the directory being scanned, kept in one buffer for the whole
-// scan: a level appends its name on the way down and cuts it off on the way
-// back, so no level holds a copy of its path and memory stays linear in the
-// depth of the tree.
-class SearchPath {
- public:
-  // At the outermost call the buffer takes `path`; below it the caller has
-  // already appended the child's name.
-  template <Edition E>
-  static void EnterBase(const typename E::PathType& path) {
-    if (depth_++ > 0) return;
-    text_.clear();
-    E::AppendPath(path, text_);
-  }
-  static void Leave() { --depth_; }
-
-  // The child `name` of the directory in the buffer: the join the edition
-  // promises for JoinPath, `path`, "\" and `name`. Returns the length to
-  // come back to.
-  static std::size_t EnterChild(const char* name) {
-    const std::size_t length = text_.size();
-    text_ += '\\';
-    text_ += name;
-    return length;
-  }
-  static void LeaveChild(std::size_t length) { text_.resize(length); }
-
-  // Starts a search of every entry of the directory in the buffer.
-  static int FindFirst(Platform& host, ffblk& rec, unsigned mask) {
-    const std::size_t length = text_.size();
-    text_ += "\\*.*";
-    const int found = host.FindFirst(text_, &rec, mask);
-    text_.resize(length);
-    return found;
-  }
-
- private:
-  static inline std::string text_;
-  static inline int depth_ = 0;
-};
-
-// One level of the scan on the search path, for the lifetime of its call.
+// One level of the scan on the run's search path, for the lifetime of its
+// call.
 template <Edition E>
-struct SearchLevel {
-  explicit SearchLevel(const typename E::PathType& path) { SearchPath::EnterBase<E>(path); }
-  ~SearchLevel() { SearchPath::Leave(); }
+class SearchLevel {
+ public:
+  SearchLevel(ReportRun<E>& run, const typename E::PathType& path) : search_path_(run.search_path) {
+    search_path_.EnterBase(run.edition, path);
+  }
+  ~SearchLevel() { search_path_.Leave(); }
   SearchLevel(const SearchLevel&) = delete;
   SearchLevel& operator=(const SearchLevel&) = delete;
+
+ private:
+  SearchPath& search_path_;
 };
 
 // Adds the bytes of every file directly in the directory: normal, read-only,
 // hidden, system and archive files alike; directories do not come back.
 template <Edition E>
-void AddOwnFiles(TreeTree<E>* node, ffblk& rec) {
-  Platform& host = E::Host();
-  for (int done = SearchPath::FindFirst(host, rec, kFileMask); done == 0; done = host.FindNext(&rec)) {
+void AddOwnFiles(ReportRun<E>& run, TreeTree<E>* node, ffblk& rec) {
+  Platform& host = run.edition.Host();
+  for (int done = run.search_path.FindFirst(host, rec, kFileMask); done == 0; done = host.FindNext(&rec)) {
     node->Size = SaturatingAdd(node->Size, rec.ff_fsize);
   }
 }
 
 template <Edition E>
-NextList<E>* NewEmptyLink() {
-  NextList<E>* link = E::NewLink();
+NextList<E>* NewEmptyLink(E& edition) {
+  NextList<E>* link = edition.NewLink();
   link->branch = nullptr;
   link->nextbranch = nullptr;
   return link;
@@ -98,18 +64,19 @@ inline bool IsDescended(const ffblk& rec) {
 // search returns them, and adds their totals to this node's. The search
 // holds what it found until FindClose, whatever its last call returned.
 template <Edition E>
-void AddSubdirectories(TreeTree<E>* node, ffblk& rec) {
-  Platform& host = E::Host();
+void AddSubdirectories(ReportRun<E>& run, TreeTree<E>* node, ffblk& rec) {
+  E& edition = run.edition;
+  Platform& host = edition.Host();
   NextList<E>* tail = node->next;
-  for (int done = SearchPath::FindFirst(host, rec, kDirectoryMask); done == 0; done = host.FindNext(&rec)) {
+  for (int done = run.search_path.FindFirst(host, rec, kDirectoryMask); done == 0; done = host.FindNext(&rec)) {
     if (!IsDescended(rec)) continue;
-    const typename E::PathType child_path = E::JoinPath(node->Path, rec.ff_name);
-    const std::size_t back = SearchPath::EnterChild(rec.ff_name);
-    TreeTree<E>* child = GetDirectorySize<E>(child_path);
-    SearchPath::LeaveChild(back);
+    const typename E::PathType child_path = edition.JoinPath(node->Path, rec.ff_name);
+    const std::size_t back = run.search_path.EnterChild(rec.ff_name);
+    TreeTree<E>* child = GetDirectorySize(run, child_path);
+    run.search_path.LeaveChild(back);
     tail->branch = child;
     node->Size = SaturatingAdd(node->Size, child->Size);
-    tail->nextbranch = NewEmptyLink<E>();
+    tail->nextbranch = NewEmptyLink(edition);
     tail = tail->nextbranch;
   }
   host.FindClose(&rec);
@@ -117,30 +84,31 @@ void AddSubdirectories(TreeTree<E>* node, ffblk& rec) {
 
 // Children's shares can only be computed now that this node's total is known.
 template <Edition E>
-void SetChildShares(TreeTree<E>* node) {
+void SetChildShares(E& edition, TreeTree<E>* node) {
   if (node->Size == 0) return;
   for (NextList<E>* link = node->next; link->branch != nullptr; link = link->nextbranch) {
-    link->branch->relPerc = E::Percent(link->branch->Size, node->Size);
+    link->branch->relPerc = edition.Percent(link->branch->Size, node->Size);
   }
 }
 
 }  // namespace scan_detail
 
 template <Edition E>
-TreeTree<E>* GetDirectorySize(const typename E::PathType& Path) {
-  [[maybe_unused]] typename E::CallFrame frame;
-  const scan_detail::SearchLevel<E> level(Path);
-  TreeTree<E>* node = E::NewNode();
+TreeTree<E>* GetDirectorySize(ReportRun<E>& run, const typename E::PathType& Path) {
+  E& edition = run.edition;
+  [[maybe_unused]] typename E::CallFrame frame(edition);
+  const scan_detail::SearchLevel<E> level(run, Path);
+  TreeTree<E>* node = edition.NewNode();
   node->Path = Path;
   node->Size = 0;
   node->relPerc = {};
   node->absPerc = {};
   ffblk rec;
-  scan_detail::AddOwnFiles<E>(node, rec);
-  node->next = scan_detail::NewEmptyLink<E>();
-  scan_detail::AddSubdirectories<E>(node, rec);
-  scan_detail::SetChildShares<E>(node);
-  node->absPerc = E::Percent(node->Size, dSize);
+  scan_detail::AddOwnFiles(run, node, rec);
+  node->next = scan_detail::NewEmptyLink(edition);
+  scan_detail::AddSubdirectories(run, node, rec);
+  scan_detail::SetChildShares(edition, node);
+  node->absPerc = edition.Percent(node->Size, run.dSize);
   return node;
 }
 

@@ -2,25 +2,30 @@
 // each level indented two columns further than the one above.
 #pragma once
 
+#include <cstdint>
+
 #include "report/edition.h"
 #include "report/records.h"
+#include "report/report_run.h"
 
 namespace dirgauge {
 
 // Writes the line of `TempTree` and then the lines of everything below it, in
-// the order of the child lists. `LeftIns` is back where it was afterwards.
+// the order of the child lists. The run's `LeftIns` is back where it was
+// afterwards.
 template <Edition E>
-void WriteDirectoryInfos(const TreeTree<E>* TempTree) {
-  LeftIns += 2;
-  E::WriteSize(TempTree->Size);
-  E::WriteShare(TempTree->relPerc, ShareColumn::kOfParent);
-  E::WriteShare(TempTree->absPerc, ShareColumn::kOfDrive);
-  for (std::int32_t blank = 1; blank <= LeftIns; ++blank) E::WriteIndentBlank();
-  E::WritePathAndLineEnd(TempTree->Path);
+void WriteDirectoryInfos(ReportRun<E>& run, const TreeTree<E>* TempTree) {
+  E& edition = run.edition;
+  run.LeftIns += 2;
+  edition.WriteSize(TempTree->Size);
+  edition.WriteShare(TempTree->relPerc, ShareColumn::kOfParent);
+  edition.WriteShare(TempTree->absPerc, ShareColumn::kOfDrive);
+  for (std::int32_t blank = 1; blank <= run.LeftIns; ++blank) edition.WriteIndentBlank();
+  edition.WritePathAndLineEnd(TempTree->Path);
   for (const NextList<E>* link = TempTree->next; link->branch != nullptr; link = link->nextbranch) {
-    WriteDirectoryInfos<E>(link->branch);
+    WriteDirectoryInfos(run, link->branch);
   }
-  LeftIns -= 2;
+  run.LeftIns -= 2;
 }
 
 }  // namespace dirgauge

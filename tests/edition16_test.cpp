@@ -2,9 +2,12 @@
 // errors, its driver and the heap and stack budgets that bound its trees.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dirgauge16/dirgauge16.h"
@@ -22,10 +25,17 @@ constexpr int kOut = 1;
 
 // Remembers the last write asked of handle 1, whether the memory platform
 // let it through or not: after a stop that is the run-time error message.
+// Its searches may fail as a host's would, by throwing.
 class Watched final : public testing::ForwardingPlatform {
  public:
   explicit Watched(MemoryPlatform& inner) : ForwardingPlatform(inner) {}
   std::string last_write;
+  std::function<void()> at_find_first = [] {};
+
+  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
+    at_find_first();
+    return ForwardingPlatform::FindFirst(pattern, rec, attrib);
+  }
 
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
     if (handle == kOut) last_write.assign(data, size);
@@ -158,21 +168,6 @@ TEST(RunError, TheMessageHasThreeDigitsAndAnUpperCaseHexPlace) {
   EXPECT_EQ(RunErrorMessage(5, {0x0000, 0x0010}), "Runtime error 005 at 0000:0010.\r\n");
   EXPECT_EQ(RunErrorMessage(203, {0x1A2B, 0xC0DE}), "Runtime error 203 at 1A2B:C0DE.\r\n");
   EXPECT_EQ(RunErrorMessage(101, {0xFFFF, 0x0000}), "Runtime error 101 at FFFF:0000.\r\n");
-}
-
-TEST(RunError, EveryPlaceIsTold) {
-  std::vector<CodePlace> places = {place::kScanStackCheck, place::kNewNode,      place::kNewLink,
-                                   place::kChildPath,      place::kCapacityShare, place::kWriteSize,
-                                   place::kWriteShareOfParent, place::kWriteShareOfDrive,
-                                   place::kWriteIndentBlank, place::kWritePath,
-                                   place::kOpenReport,     place::kBasePath,     place::kHostMemory,
-                                   place::kClosingRule,    place::kCloseReport};
-  places.insert(places.end(), std::begin(place::kHeaderLine), std::end(place::kHeaderLine));
-  for (std::size_t a = 0; a < places.size(); ++a) {
-    for (std::size_t b = a + 1; b < places.size(); ++b) {
-      EXPECT_FALSE(places[a] == places[b]) << "places " << a << " and " << b << " are the same";
-    }
-  }
 }
 
 // ---- The command tail ------------------------------------------------------
@@ -442,6 +437,67 @@ TEST(Driver16, TheConsoleGetsEveryStatementTheFileEveryBlock) {
   std::vector<std::size_t> blocks(full, 128);
   blocks.push_back(kGolden.size() % 128);
   EXPECT_EQ(file.memory.Writes(kOut), blocks);
+}
+
+// The place in a run-time error tells the user which operation stopped the
+// run: every stop a run can reach names a place of its own, and the places
+// follow the program's parts in order (the scan, the writer, the main
+// block).
+TEST(RunError, EveryStopOfARunNamesAPlaceOfItsOwnInProgramOrder) {
+  struct Stop {
+    std::string what;
+    std::function<void(Drive&)> bend;
+  };
+  const auto fail_write_at = [](std::size_t at) {
+    return [at](Drive& d) {
+      d.memory.SetHandleKind(HandleKind::kCharacterDevice);
+      d.memory.FailWrites(kOut, at, 5);
+    };
+  };
+  const auto throw_at_first_search = [](const std::function<void()>& thrower) {
+    return [thrower](Drive& d) { d.host.at_find_first = thrower; };
+  };
+  const std::size_t dos_line = kGolden.find("     10240");
+  const std::size_t dos_path = kGolden.find("C:\\DOS\r\n");
+  std::vector<Stop> stops = {
+      {"the stack", [](Drive& d) { d.AddChain(26); }},
+      {"the heap", [](Drive& d) { d.AddFlat(2214); }},
+      {"no descriptor left", throw_at_first_search([] { throw OutOfDescriptors(); })},
+      {"a drive of 0 bytes", [](Drive& d) { d.memory.SetCapacity(dfree{0, 0, 512, 2}); }},
+      {"a size", fail_write_at(dos_line)},
+      {"the share of the parent", fail_write_at(dos_line + 11)},
+      {"the share of the drive", fail_write_at(dos_line + 18)},
+      {"a blank of the indentation", fail_write_at(dos_path - 1)},
+      {"a path", fail_write_at(dos_path)},
+  };
+  for (std::size_t line = 0, start = 0; line < 8; ++line, start = kGolden.find("\r\n", start) + 2) {
+    stops.push_back({"header line " + std::to_string(line + 1), fail_write_at(start)});
+  }
+  stops.push_back({"the host's memory", throw_at_first_search([] { throw std::bad_alloc(); })});
+  stops.push_back({"the closing rule", fail_write_at(kGolden.rfind(kRule))});
+  stops.push_back({"the close of a file", [](Drive& d) { d.memory.FailWrites(kOut, kGolden.size() / 128 * 128, 0); }});
+
+  std::optional<unsigned> previous;
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.what);
+    Drive run;
+    run.AddGoldenTree();
+    stop.bend(run);
+    const Ending ending = run.Run({"C:\\"});
+    int number = -1;
+    unsigned segment = 0;
+    unsigned offset = 0;
+    ASSERT_EQ(std::sscanf(ending.message.c_str(), "Runtime error %3d at %4X:%4X.", &number, &segment, &offset), 3)
+        << ending.message;
+    EXPECT_EQ(ending.status, number);
+    EXPECT_EQ(ending.message, RunErrorMessage(number, {static_cast<std::uint16_t>(segment),
+                                                       static_cast<std::uint16_t>(offset)}));
+    const unsigned place = segment << 16 | offset;
+    if (previous) {
+      EXPECT_GT(place, *previous) << "the place of the stop before it, or an earlier one";
+    }
+    previous = place;
+  }
 }
 
 }  // namespace

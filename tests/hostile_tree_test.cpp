@@ -319,7 +319,7 @@ TEST(HostileTreeTest, AKernelFileSystemMountedDuringTheScanIsNotEntered) {
     SCOPED_TRACE(c.what);
     for (const Edition& edition : Editions()) {
       SCOPED_TRACE(edition.name);
-      const std::vector<std::string> environment = {"LD_PRELOAD=" HOST_SHIM_PATH,
+      const std::vector<std::string> environment = {"LD_PRELOAD=" STARVE_SHIM_PATH,
                                                     "ASAN_OPTIONS=verify_asan_link_order=0", "DG_SHIM_CHANGE_AT=base",
                                                     "DG_SHIM_MOUNT_PROC=" + c.late};
       const std::unique_ptr<ProgramRun> run = RunWithMounts(edition.program, base, c.before, {}, environment);
@@ -343,32 +343,46 @@ TEST(HostileTreeTest, AKernelFileSystemMountedDuringTheScanIsNotEntered) {
 
 // ---- Directories that cannot be read ------------------------------------------------
 
-TEST(HostileTreeTest, UnreadableDirectoriesCountAsEmptyAndTheScanGoesOn) {
-  FixtureTree tree;
-  Modes modes;
-  modes.Set(tree.Root(), 0755);
-  const struct {
-    const char* dir;
-    std::int64_t size;  // of its file
-  } dirs[] = {
-      {"a", 100},           {"locked", 200},      {"locked/sub", 300},
-      {"noread", 400},      {"noread/sub", 500},  {"nosearch", 600},
-      {"nosearch/sub", 700}, {"mid", 800},         {"mid/x", 900},
-      {"mid/x/locked", 1000}, {"mid/x/after", 1100}, {"z", 1200},
-  };
-  for (const auto& d : dirs) {
-    tree.Dir(d.dir);
-    tree.File(std::string(d.dir) + "/f", d.size);
-  }
-  modes.Set(tree.Path("locked"), 0);
-  modes.Set(tree.Path("noread"), 0311);    // can be passed through, not listed
-  modes.Set(tree.Path("nosearch"), 0644);  // can be listed, nothing in it reached
-  modes.Set(tree.Path("mid/x/locked"), 0);
-  const RunUser user = UserWhoCannotRead(tree.Root());
-  if (user == RunUser::kUnavailable) GTEST_SKIP() << "running as root, but uid 65534 cannot reach " << tree.Root();
-  const RunOptions options{.drop_privileges = user == RunUser::kNobody};
-  constexpr std::int64_t kReachable = 100 + 800 + 900 + 1100 + 1200;
+// A tree in which some directories cannot be listed, some cannot be passed
+// through and some neither, at the top and two levels down, each holding
+// one file; the programs run as a user who is refused them.
+class UnreadableTreeTest : public ::testing::Test {
+ protected:
+  static constexpr std::int64_t kReachable = 100 + 800 + 900 + 1100 + 1200;
 
+  void SetUp() override {
+    modes_.Set(tree.Root(), 0755);
+    const struct {
+      const char* dir;
+      std::int64_t size;  // of its file
+    } dirs[] = {
+        {"a", 100},           {"locked", 200},      {"locked/sub", 300},
+        {"noread", 400},      {"noread/sub", 500},  {"nosearch", 600},
+        {"nosearch/sub", 700}, {"mid", 800},         {"mid/x", 900},
+        {"mid/x/locked", 1000}, {"mid/x/after", 1100}, {"z", 1200},
+    };
+    for (const auto& d : dirs) {
+      tree.Dir(d.dir);
+      tree.File(std::string(d.dir) + "/f", d.size);
+    }
+    modes_.Set(tree.Path("locked"), 0);
+    modes_.Set(tree.Path("noread"), 0311);    // can be passed through, not listed
+    modes_.Set(tree.Path("nosearch"), 0644);  // can be listed, nothing in it reached
+    modes_.Set(tree.Path("mid/x/locked"), 0);
+    user = UserWhoCannotRead(tree.Root());
+    if (user == RunUser::kUnavailable) GTEST_SKIP() << "running as root, but uid 65534 cannot reach " << tree.Root();
+    options = RunOptions{.drop_privileges = user == RunUser::kNobody};
+  }
+
+  FixtureTree tree;
+  RunUser user = RunUser::kUnavailable;
+  RunOptions options;
+
+ private:
+  Modes modes_;
+};
+
+TEST_F(UnreadableTreeTest, UnreadableDirectoriesCountAsEmptyAndTheScanGoesOn) {
   for (const Edition& edition : Editions()) {
     SCOPED_TRACE(edition.name);
     const auto shown = [&](const std::string& name) { return edition.short_names ? UpperCase(name) : name; };
@@ -392,18 +406,26 @@ TEST(HostileTreeTest, UnreadableDirectoriesCountAsEmptyAndTheScanGoesOn) {
     }
     EXPECT_EQ(totals.count("\\" + shown("locked") + "\\" + shown("sub")), 0U);
     EXPECT_EQ(totals.count("\\" + shown("noread") + "\\" + shown("sub")), 0U);
+  }
+}
 
-    // An unreadable directory as the base is one empty line.
+TEST_F(UnreadableTreeTest, AnUnreadableBaseIsOneEmptyLine) {
+  for (const Edition& edition : Editions()) {
     for (const char* base : {"locked", "noread", "mid/x/locked"}) {
-      SCOPED_TRACE(base);
+      SCOPED_TRACE(edition.name + " in " + base);
       const std::vector<ReportLine> lines = WholeReport(edition, RunIn(edition, tree, base, options));
       ASSERT_EQ(lines.size(), 1U);
       EXPECT_EQ(lines[0].size, 0);
     }
+  }
+}
 
-    // Where every directory either reads or does not, the report is exactly
-    // what the run's user can see.
-    const std::string mid = tree.Path("mid");
+// Where every directory either reads or does not, the report is exactly
+// what the run's user can see.
+TEST_F(UnreadableTreeTest, TheReportIsWhatTheRunsUserCanSee) {
+  const std::string mid = tree.Path("mid");
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
     const ProgramRun run = RunIn(edition, tree, mid, options);
     if (!edition.short_names) {
       const std::string lines = AsRunUser(user, [&] { return ReferenceLines32(mid, mid, CapacityOf(tree.Root())); });

@@ -12,53 +12,49 @@
 namespace dirgauge {
 namespace {
 
-MemoryPlatform* host = nullptr;
-std::string lines;
-struct TestEdition;
-std::deque<TreeTree<TestEdition>> nodes;
-std::deque<NextList<TestEdition>> links;
-
+// Paths kept as strings, shares as doubles, lines written into a string,
+// nodes and links from deques: everything a run holds is in the edition.
 struct TestEdition {
   using PathType = std::string;
   using Share = double;
-  static Platform& Host() { return *host; }
+  explicit TestEdition(Platform& searched) : host(searched) {}
+  Platform& Host() { return host; }
   static PathType JoinPath(const PathType& parent, const char* name) { return parent + "\\" + name; }
   static void AppendPath(const PathType& path, std::string& out) { out += path; }
   static Share Percent(std::int64_t part, std::int64_t whole) {
     return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole) * 100.0;
   }
-  static TreeTree<TestEdition>* NewNode() { return &nodes.emplace_back(); }
-  static NextList<TestEdition>* NewLink() { return &links.emplace_back(); }
-  struct CallFrame {};
-  static void WriteSize(std::int64_t size) { lines += std::to_string(size) + "|"; }
-  static void WriteShare(Share share, ShareColumn) {
+  TreeTree<TestEdition>* NewNode() { return &nodes.emplace_back(); }
+  NextList<TestEdition>* NewLink() { return &links.emplace_back(); }
+  struct CallFrame {
+    explicit CallFrame(TestEdition&) {}
+  };
+  void WriteSize(std::int64_t size) { lines += std::to_string(size) + "|"; }
+  void WriteShare(Share share, ShareColumn) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f|", share);
     lines += text;
   }
-  static void WriteIndentBlank() { lines += ' '; }
-  static void WritePathAndLineEnd(const PathType& path) { lines += path + "\n"; }
+  void WriteIndentBlank() { lines += ' '; }
+  void WritePathAndLineEnd(const PathType& path) { lines += path + "\n"; }
+
+  Platform& host;
+  std::string lines;
+  std::deque<TreeTree<TestEdition>> nodes;
+  std::deque<NextList<TestEdition>> links;
 };
 
 class ScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    host = &platform;
-    lines.clear();
-    dSize = 1000;
-    LeftIns = 0;
-    platform.AddRoot("C:");
-  }
-  void TearDown() override {
-    nodes.clear();
-    links.clear();
-  }
-  TreeTree<TestEdition>* Scan() { return GetDirectorySize<TestEdition>(std::string("C:")); }
+  void SetUp() override { platform.AddRoot("C:"); }
+  TreeTree<TestEdition>* Scan() { return GetDirectorySize(run, std::string("C:")); }
   std::string Report(const TreeTree<TestEdition>* root) {
-    WriteDirectoryInfos<TestEdition>(root);
-    return lines;
+    WriteDirectoryInfos(run, root);
+    return edition.lines;
   }
   MemoryPlatform platform;
+  TestEdition edition{platform};
+  ReportRun<TestEdition> run{edition, 1000};
 };
 
 int Children(const TreeTree<TestEdition>* node) {
@@ -104,7 +100,7 @@ TEST_F(ScanTest, KeepsSearchOrderAndSetsSharesOfParentAndCapacity) {
             "100|25.00|10.00|    C:\\A\n"
             "0|0.00|0.00|      C:\\A\\EMPTY\n"
             "0|0.00|0.00|    C:\\M\n");
-  EXPECT_EQ(LeftIns, 0);
+  EXPECT_EQ(run.LeftIns, 0);
 }
 
 TEST_F(ScanTest, ChildrenOfAnEmptyParentKeepAZeroShare) {
@@ -121,12 +117,12 @@ TEST_F(ScanTest, ABaseTypedWithSlashesFindsItsTree) {
   platform.AddFile("C:\\data\\f", 5);
   platform.AddDirectory("C:/data/sub");
   platform.AddFile("C:/data/sub/g", 7);
-  const TreeTree<TestEdition>* root = GetDirectorySize<TestEdition>(std::string("C:/data"));
+  const TreeTree<TestEdition>* root = GetDirectorySize(run, std::string("C:/data"));
   EXPECT_EQ(Report(root), "12|0.00|1.20|  C:/data\n7|58.33|0.70|    C:/data\\sub\n");
 }
 
 TEST_F(ScanTest, AMissingBaseIsOneEmptyDirectory) {
-  const TreeTree<TestEdition>* root = GetDirectorySize<TestEdition>(std::string("C:\\missing"));
+  const TreeTree<TestEdition>* root = GetDirectorySize(run, std::string("C:\\missing"));
   EXPECT_EQ(root->Size, 0);
   EXPECT_EQ(Children(root), 0);
   EXPECT_EQ(root->absPerc, 0.0);

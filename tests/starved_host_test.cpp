@@ -178,6 +178,35 @@ TEST_F(StarvedHostTest, ADirectoryAWorkerGaveBackIsReadByTheScan) {
   }
 }
 
+// Workers may read every subdirectory of the base before the scan has gone
+// on from handing them over. The base must keep its descriptor all the
+// same: once descriptors run out, the scan reads on from there through the
+// working directory, and without it every directory left would pass for
+// one that cannot be read.
+TEST(WorkersFirstTest, TheBaseKeepsItsDescriptorForTheScanWhenWorkersReadAllBelowIt) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
+  FixtureTree tree;
+  tree.Dir("a");
+  tree.File("a/f", 10);
+  tree.Dir("b");
+  tree.File("b/f", 20);
+  tree.Dir("b/c");
+  tree.File("b/c/f", 4000);
+  const RunOptions held{.time_limit = kPatience,
+                        .environment = {"LD_PRELOAD=" WORKERS_FIRST_SHIM_PATH, "ASAN_OPTIONS=verify_asan_link_order=0",
+                                        "DG_SHIM_WORKERS_READ=a:b", "DG_SHIM_EMFILE_BELOW=c"}};
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
+    const ProgramRun generous = RunProgram(edition.program, {tree.Root()});
+    ASSERT_EQ(generous.status, 0) << generous.err;
+    const ProgramRun run = RunProgram(edition.program, {tree.Root()}, held);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FirstDifference(generous.out, run.out), "");
+  }
+}
+
 TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
   if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation << "; " << kProcessLimitUnderEmulation;
   {

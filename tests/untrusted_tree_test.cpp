@@ -400,7 +400,7 @@ TEST(UntrustedTreeTest, ADirectoryMovedUnderTheScanIsNotEnteredAgain) {
       const Mover mover(tree, moving.empty);
       // Every open of an H waits until the mover has had its turn, however
       // busy the machine.
-      const std::vector<std::string> pause = {"LD_PRELOAD=" HOST_SHIM_PATH, "DG_SHIM_PAUSE_AFTER=H",
+      const std::vector<std::string> pause = {"LD_PRELOAD=" STARVE_SHIM_PATH, "DG_SHIM_PAUSE_AFTER=H",
                                               "ASAN_OPTIONS=verify_asan_link_order=0"};
       const ProgramRun run =
           RunIn(edition, tree, tree.Root(), {.one_cpu = one_cpu, .time_limit = 30, .environment = pause});

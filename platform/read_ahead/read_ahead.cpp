@@ -84,16 +84,17 @@ Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
 
 void ReadAhead::ReadBase(Directory* dir, int fd) {
   AddDescriptor(dir, fd);
+  // The scan's hold, until Release, comes before the workers see any child:
+  // they may read them all and drop their holds before the scan goes on,
+  // and a base without its descriptor leaves the scan nowhere to start from
+  // once descriptors run out.
+  dir->fd_holds.fetch_add(1);
   dir->above = IdentitiesAbove(fd);
   Identities ancestors = dir->above;
   ancestors.emplace_back(dir->dev, dir->ino);
   dir->readable = ReadOpen(fd, dir, ancestors, scan_scratch_);
   FindChildren(dir, scan_scratch_.children);
   if (starved_.load() && cwd_at_ == nullptr) SettleIn(dir, fd);
-  // The scan's hold, until Release, comes before the children's work is
-  // published: workers that open every child at once would otherwise drop
-  // the last hold and close the base's descriptor under the scan.
-  dir->fd_holds.fetch_add(1);
   PublishForScan(dir, fd);
 }
 

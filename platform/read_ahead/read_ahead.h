@@ -24,9 +24,9 @@
 //   kCancelled undoes its own read.
 // - `fd` stays open while `fd_holds` > 0: one hold for every child not yet
 //   opened (its opener drops it once the child is open or cannot be) and
-//   one for a base (the scan's, until Release). Whoever drops the last hold
-//   closes the descriptor; mostly that is a worker, so the scan itself holds
-//   only its base's. DescriptorOf opens one of the scan's own (`scan_fd`),
+//   one for a base (the scan's, from before any child is made until
+//   Release). Whoever drops the last hold closes the descriptor; mostly that
+//   is a worker, so the scan itself holds only its base's. DescriptorOf opens one of the scan's own (`scan_fd`),
 //   closed at Release.
 // - Freed directories go back to the freeing thread's pool, with the
 //   storage of their listings; the scan, which frees most of them, hands
