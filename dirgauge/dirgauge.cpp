@@ -44,7 +44,13 @@ constexpr std::string_view kRule = "--------------------------------------------
 [[noreturn]] void StopStackOverflow(Platform& host) { Stop(host, "Stack Overflow!"); }
 [[noreturn]] void StopOutOfDescriptors(Platform& host) { Stop(host, "Too many open files!"); }
 [[noreturn]] void StopCurrentDirectoryUnknown(Platform& host) { Stop(host, "Cannot determine the current directory"); }
+// A pipe whose reader has left ends the run quietly, with the status of a
+// stop.
 [[noreturn]] void StopWriteFailed(Platform& host, int error) {
+  if (host.ReaderLeft(error)) {
+    host.Exit(kStatusStopped);
+    std::abort();  // Exit does not return
+  }
   Stop(host, "Cannot write the report: " + host.ErrorText(error));
 }
 
@@ -81,7 +87,7 @@ void WriteHeader(ReportStream& out, std::string_view base) {
 }
 
 int RunReport(Platform& host, int argc, const char* const* argv) {
-  host.Prepare();
+  if (host.Prepare() != HostStatus::kOk) StopOutOfMemory(host);
   const std::string base = BaseDirectory(host, argc, argv);
   const std::int64_t capacity = CapacityOfCurrentDrive(host);
 

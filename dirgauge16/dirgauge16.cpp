@@ -60,7 +60,9 @@ void WriteHeader(ReportFile& out, std::string_view base) {
 }
 
 int RunReport(Platform& host, int argc, const char* const* argv) {
-  host.Prepare();
+  // The host out of memory before the run has begun: the heap's error, as
+  // for the host's memory running out later.
+  if (host.Prepare() != HostStatus::kOk) RunError(host, kRunErrorHeapOverflow, place::kHostMemory);
   ReportFile out(host);
   out.Check(place::kOpenReport);
 

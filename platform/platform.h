@@ -64,6 +64,10 @@ struct WriteOutcome {
 
 enum class HandleKind { kCharacterDevice, kFileOrPipe };
 
+// Why the host could not do what a run needed of it, as the drivers turn it
+// into their stops.
+enum class HostStatus { kOk, kOutOfMemory, kOutOfDescriptors };
+
 // Thrown by FindFirst when the host grants not one file descriptor to read
 // the directory: going on would leave it out of the report. Each edition's
 // driver turns it into its own stop.
@@ -133,10 +137,15 @@ class Platform {
   // Human-readable reason for an error code of WriteOutcome.
   virtual std::string ErrorText(int error) = 0;
 
-  // Gets what the platform needs for a run, before any other call. Throws
-  // std::bad_alloc when the host has not the memory for it: drivers call it
-  // where running out of memory is one of their stops.
-  virtual void Prepare() {}
+  // True when the error code of WriteOutcome means that the reader of a pipe
+  // has left: a run then ends quietly, as a filter does whose reader is gone.
+  // Hosts that end the process by a signal for it never report it.
+  virtual bool ReaderLeft(int /*error*/) { return false; }
+
+  // Gets what the platform needs for a run, before any other call. Returns
+  // kOutOfMemory, having got nothing, when the host has not the memory for
+  // it; the driver turns that into its stop.
+  virtual HostStatus Prepare() { return HostStatus::kOk; }
 
   // Stack bytes still free on the calling thread, or SIZE_MAX when unknown.
   virtual std::size_t StackLeft() = 0;

@@ -31,6 +31,9 @@ class Watched final : public testing::ForwardingPlatform {
   explicit Watched(MemoryPlatform& inner) : ForwardingPlatform(inner) {}
   std::string last_write;
   std::function<void()> at_find_first = [] {};
+  HostStatus prepared = HostStatus::kOk;
+
+  HostStatus Prepare() override { return prepared; }
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
     at_find_first();
@@ -375,6 +378,19 @@ TEST(Driver16, StopsDuringTheScanWhereDosStopped) {
       EXPECT_EQ(run.Out(), (device ? header : header.substr(0, header.size() / 128 * 128)) + message);
     }
   }
+}
+
+// A host without the memory to prepare the run stops it as the host's
+// memory running out later does, before the report has begun.
+TEST(Driver16, AHostWithoutMemoryForTheRunStopsBeforeTheReport) {
+  Drive run;
+  run.AddGoldenTree();
+  run.host.prepared = HostStatus::kOutOfMemory;
+  const Ending ending = run.Run({"C:\\"});
+  const std::string message = RunErrorMessage(kRunErrorHeapOverflow, place::kHostMemory);
+  EXPECT_EQ(ending.status, kRunErrorHeapOverflow);
+  EXPECT_EQ(ending.message, message);
+  EXPECT_EQ(run.Out(), message);
 }
 
 TEST(Driver16, AFailedWriteStopsAtTheStatementThatMadeIt) {

@@ -52,6 +52,9 @@ class Host final : public testing::ForwardingPlatform {
   std::size_t stack_gone_at_depth = SIZE_MAX;             // open searches at which the stack is short
   std::size_t most_per_write = SIZE_MAX;
   std::optional<std::size_t> written_at_first_search;     // bytes on handle 1 when the scan began
+  HostStatus prepared = HostStatus::kOk;
+
+  HostStatus Prepare() override { return prepared; }
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
     if (!written_at_first_search) written_at_first_search = inner_.Output(kOut).size();
@@ -198,6 +201,8 @@ TEST(Driver32, EachStopEndsTheRunWithItsMessageAndStatusOne) {
        "Stack Overflow!", true},
       {"the stack short two levels down", [](Drive& d) { d.host.stack_gone_at_depth = 2; }, {"C:\\"},
        "Stack Overflow!", true},
+      {"the host without memory for the run", [](Drive& d) { d.host.prepared = HostStatus::kOutOfMemory; }, {"C:\\"},
+       "Out of memory!", false},
       {"the host's memory gone at the first search", throw_at(1, bad_alloc), {"C:\\"}, "Out of memory!", true},
       {"the host's memory gone inside DOS", throw_at(4, bad_alloc), {"C:\\"}, "Out of memory!", true},
       {"not one descriptor for a directory", throw_at(3, no_descriptor), {"C:\\"}, "Too many open files!", true},

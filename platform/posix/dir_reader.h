@@ -3,12 +3,12 @@
 // stat call relative to the directory, never following a link.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/listing.h"
+#include "platform/posix/host_status.h"
 #include "platform/posix/mount_table.h"
 #include "platform/posix/own_ancestor.h"
 
@@ -40,7 +40,7 @@ bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino);
 
 // True when an open failed for want of a descriptor, the process's or the
 // system's.
-inline bool IsOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+inline bool IsOutOfDescriptors(int error) { return StatusOfError(error) == HostStatus::kOutOfDescriptors; }
 
 // Opens the entry `name` of the directory `parent_fd` as a directory,
 // without following a link and without blocking on a device or FIFO that

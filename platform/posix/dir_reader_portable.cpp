@@ -17,6 +17,7 @@
 #include "platform/posix/device_number.h"
 #include "platform/posix/dir_entries.h"
 #include "platform/posix/dir_reader.h"
+#include "platform/posix/host_status.h"
 
 namespace dirgauge {
 
@@ -46,7 +47,7 @@ bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ances
     const int error = errno;
     close(copy);
     // A stream the host has no memory for is no unreadable directory.
-    if (error == ENOMEM) throw std::bad_alloc();
+    if (StatusOfError(error) == HostStatus::kOutOfMemory) throw std::bad_alloc();
     return false;
   }
   rewinddir(stream);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/posix/address_room.h"
@@ -22,7 +23,17 @@ HostPlatform::HostPlatform() {
 
 // The mount table and the read-ahead take memory, which a starved host may
 // refuse: that is the driver's stop, not a failure to construct.
-void HostPlatform::Prepare() {
+HostStatus HostPlatform::Prepare() {
+  try {
+    PrepareReadAhead();
+  } catch (const std::bad_alloc&) {
+    read_ahead_.reset();
+    return HostStatus::kOutOfMemory;
+  }
+  return HostStatus::kOk;
+}
+
+void HostPlatform::PrepareReadAhead() {
   if (read_ahead_ != nullptr) return;
   // Before the workers start: see ShareOneHeap.
   if (AddressSpaceLimited()) ShareOneHeap();

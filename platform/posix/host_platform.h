@@ -30,7 +30,7 @@ class HostPlatform : public Platform {
   HostPlatform();
   ~HostPlatform() override;
 
-  void Prepare() override;
+  HostStatus Prepare() override;
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
@@ -77,6 +77,7 @@ class HostPlatform : public Platform {
   struct Search;
 
   static bool WillEnter(const Listing& listing, const ListedEntry& entry);
+  void PrepareReadAhead();
   Search* Open(const std::string& dir);
   bool IsSearchOf(const Search& search, std::string_view dir) const;
   Search* SearchFinding(std::string_view dir) const;

@@ -16,7 +16,6 @@ namespace dirgauge {
 namespace {
 
 constexpr std::uint64_t kSectorBytes = 512;
-constexpr int kStatusStopped = 1;
 
 bool IsPipeWithoutReader(int error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
@@ -56,11 +55,9 @@ class WinHost32Platform final : public WinHostPlatform {
 
   // A pipe whose reader has left ends the run quietly, as a broken pipe
   // ends a filter on the other hosts.
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
-    const WriteOutcome outcome = Output(handle).Write(data, size);
-    if (IsPipeWithoutReader(outcome.error)) Exit(kStatusStopped);
-    return outcome;
-  }
+  bool ReaderLeft(int error) override { return IsPipeWithoutReader(error); }
+
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override { return Output(handle).Write(data, size); }
 
   std::string ErrorText(int error) override {
     return error == 0 ? "the output took no data" : HostErrorText(error);

@@ -32,7 +32,8 @@ class ForwardingPlatform : public Platform {
   void DropGathered() override { inner_.DropGathered(); }
   HandleKind KindOfHandle(int handle) override { return inner_.KindOfHandle(handle); }
   std::string ErrorText(int error) override { return inner_.ErrorText(error); }
-  void Prepare() override { inner_.Prepare(); }
+  HostStatus Prepare() override { return inner_.Prepare(); }
+  bool ReaderLeft(int error) override { return inner_.ReaderLeft(error); }
   std::size_t StackLeft() override { return inner_.StackLeft(); }
   int RunWithStack(std::size_t bytes, const std::function<int()>& body) override {
     return inner_.RunWithStack(bytes, body);
