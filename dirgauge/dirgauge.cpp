@@ -92,7 +92,7 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
   const std::int64_t capacity = CapacityOfCurrentDrive(host);
 
   ReportStream out(host, StopWriteFailed);
-  Edition32 edition(host, out, {StopOutOfMemory, StopStackOverflow});
+  Edition32 edition(host, out, {StopOutOfMemory, StopStackOverflow, StopOutOfDescriptors});
   ReportRun<Edition32> run(edition, capacity);
   WriteHeader(out, base);
   // The header's full blocks are out before the scan, however long it takes.
@@ -112,10 +112,6 @@ int RunDirgauge(Platform& host, int argc, const char* const* argv) {
     return RunReport(host, argc, argv);
   } catch (const std::bad_alloc&) {
     StopOutOfMemory(host);
-  } catch (const OutOfDescriptors&) {
-    // Not one descriptor to read a directory with: going on would leave it
-    // out of the report.
-    StopOutOfDescriptors(host);
   }
 }
 

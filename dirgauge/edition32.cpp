@@ -1,5 +1,6 @@
 #include "dirgauge/edition32.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,12 @@ TreeTree<Edition32>* Edition32::NewNode() {
 
 NextList<Edition32>* Edition32::NewLink() {
   return static_cast<NextList<Edition32>*>(Allocate(sizeof(NextList<Edition32>)));
+}
+
+void Edition32::StopForHost(HostStatus status) {
+  if (status == HostStatus::kOutOfDescriptors) stops_.out_of_descriptors(host_);
+  stops_.out_of_memory(host_);
+  std::abort();  // the stops do not return
 }
 
 Edition32::CallFrame::CallFrame(Edition32& edition) {

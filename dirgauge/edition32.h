@@ -27,6 +27,7 @@ class Edition32 {
   struct Stops {
     void (*out_of_memory)(Platform& host);
     void (*stack_overflow)(Platform& host);
+    void (*out_of_descriptors)(Platform& host);
   };
 
   // The edition of one run: the platform it searches, the stream it writes
@@ -51,6 +52,8 @@ class Edition32 {
   struct CallFrame {
     explicit CallFrame(Edition32& edition);
   };
+
+  [[noreturn]] void StopForHost(HostStatus status);
 
   void WriteSize(std::int64_t size);
   void WriteShare(Share share, ShareColumn column);

@@ -106,10 +106,6 @@ int RunDirgauge16(Platform& host, int argc, const char* const* argv) {
     // The host ran out of memory before the DOS heap did; the heap's number
     // is the one a user of this edition knows for running out.
     RunError(host, kRunErrorHeapOverflow, place::kHostMemory);
-  } catch (const OutOfDescriptors&) {
-    // Not one descriptor to read a directory with: the error a directory
-    // search ends with when no handle is left.
-    RunError(host, kRunErrorTooManyOpenFiles, place::kSearchDirectory);
   }
 }
 

@@ -86,6 +86,11 @@ NextList<Edition16>* Edition16::NewLink() {
   return static_cast<NextList<Edition16>*>(FromDosHeap(kLinkBytes, sizeof(NextList<Edition16>), place::kNewLink));
 }
 
+void Edition16::StopForHost(HostStatus status) {
+  if (status == HostStatus::kOutOfDescriptors) RunError(host_, kRunErrorTooManyOpenFiles, place::kSearchDirectory);
+  RunError(host_, kRunErrorHeapOverflow, place::kHostMemory);
+}
+
 Edition16::CallFrame::CallFrame(Edition16& edition) : edition_(edition) {
   if (kStackBytes - edition.stack_used_ < kScanFrameBytes + kStackMargin) {
     RunError(edition.host_, kRunErrorStackOverflow, place::kScanStackCheck);

@@ -59,6 +59,11 @@ class Edition16 {
     Edition16& edition_;
   };
 
+  // The host out of descriptors: the error a directory search ends with
+  // when no handle is left. Out of memory before the DOS heap is: the heap's
+  // error, the one a user of this edition knows for running out.
+  [[noreturn]] void StopForHost(HostStatus status);
+
   void WriteSize(std::int64_t size);
   void WriteShare(Share share, ShareColumn column);
   void WriteIndentBlank();

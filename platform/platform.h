@@ -68,13 +68,6 @@ enum class HandleKind { kCharacterDevice, kFileOrPipe };
 // into their stops.
 enum class HostStatus { kOk, kOutOfMemory, kOutOfDescriptors };
 
-// Thrown by FindFirst when the host grants not one file descriptor to read
-// the directory: going on would leave it out of the report. Each edition's
-// driver turns it into its own stop.
-struct OutOfDescriptors : std::exception {
-  const char* what() const noexcept override { return "no file descriptor left"; }
-};
-
 class Platform {
  public:
   Platform() = default;
@@ -86,8 +79,8 @@ class Platform {
   // and "*.*", keeping the entries whose hidden, system and directory bits
   // are all in `attrib` (read-only and archive never keep an entry out).
   // Returns 0 with the first entry in `rec`, or non-zero when there is none
-  // or the directory cannot be searched. Throws OutOfDescriptors when the
-  // host has no descriptor to search with. A new FindFirst on a record ends
+  // or the directory cannot be searched; SearchStatus then tells whether the
+  // host failed the run itself. A new FindFirst on a record ends
   // the search the record held, unless it names the same directory: then
   // the entries the record holds serve it again without asking the host
   // (the subdirectory pass after the file pass). Searches nest: one record
@@ -95,9 +88,15 @@ class Platform {
   virtual int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) = 0;
 
   // Fills `rec` with the next entry and returns 0, or returns non-zero at
-  // the end. Throws OutOfDescriptors as FindFirst does: a subdirectory the
-  // scan will enter may be opened as it is handed out.
+  // the end, or when the host failed as SearchStatus tells: a subdirectory
+  // the scan will enter may be opened as it is handed out.
   virtual int FindNext(ffblk* rec) = 0;
+
+  // kOk, or what the host wanted when a search last returned non-zero: not
+  // one descriptor to read a directory with (going on would leave it out of
+  // the report), or memory. Once it is not kOk every search finds nothing;
+  // the caller stops the run.
+  virtual HostStatus SearchStatus() { return HostStatus::kOk; }
 
   // Releases what the search of `rec` holds. A search holds its directory's
   // entries from FindFirst until FindClose, whatever FindFirst and FindNext

@@ -44,6 +44,10 @@ concept Edition = requires(E& edition, const typename E::PathType& path, const c
   // more level.
   requires std::constructible_from<typename E::CallFrame, E&>;
 
+  // Stops the run for what the host wanted (a search's SearchStatus other
+  // than kOk); never returns.
+  { edition.StopForHost(HostStatus::kOutOfMemory) };
+
   // The items of one report line, in the order they are written.
   { edition.WriteSize(bytes) };
   { edition.WriteShare(share, ShareColumn::kOfParent) };

@@ -36,6 +36,14 @@ class SearchLevel {
   SearchPath& search_path_;
 };
 
+// A search that ended because the host failed ends the run at once: going
+// on would leave directories out of the report.
+template <Edition E>
+void StopIfHostFailed(E& edition) {
+  const HostStatus status = edition.Host().SearchStatus();
+  if (status != HostStatus::kOk) edition.StopForHost(status);
+}
+
 // Adds the bytes of every file directly in the directory: normal, read-only,
 // hidden, system and archive files alike; directories do not come back.
 template <Edition E>
@@ -44,6 +52,7 @@ void AddOwnFiles(ReportRun<E>& run, TreeTree<E>* node, ffblk& rec) {
   for (int done = run.search_path.FindFirst(host, rec, kFileMask); done == 0; done = host.FindNext(&rec)) {
     node->Size = SaturatingAdd(node->Size, rec.ff_fsize);
   }
+  StopIfHostFailed(run.edition);
 }
 
 template <Edition E>
@@ -79,6 +88,7 @@ void AddSubdirectories(ReportRun<E>& run, TreeTree<E>* node, ffblk& rec) {
     tail->nextbranch = NewEmptyLink(edition);
     tail = tail->nextbranch;
   }
+  StopIfHostFailed(edition);
   host.FindClose(&rec);
 }
 

@@ -25,19 +25,21 @@ constexpr int kOut = 1;
 
 // Remembers the last write asked of handle 1, whether the memory platform
 // let it through or not: after a stop that is the run-time error message.
-// Its searches may fail as a host's would, by throwing.
+// Its first search may fail as a host's would.
 class Watched final : public testing::ForwardingPlatform {
  public:
   explicit Watched(MemoryPlatform& inner) : ForwardingPlatform(inner) {}
   std::string last_write;
-  std::function<void()> at_find_first = [] {};
+  HostStatus first_search = HostStatus::kOk;
   HostStatus prepared = HostStatus::kOk;
 
   HostStatus Prepare() override { return prepared; }
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
-    at_find_first();
+    if (first_search != HostStatus::kOk) return 1;
     return ForwardingPlatform::FindFirst(pattern, rec, attrib);
+  }
+  HostStatus SearchStatus() override { return first_search;
   }
 
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
@@ -470,15 +472,15 @@ TEST(RunError, EveryStopOfARunNamesAPlaceOfItsOwnInProgramOrder) {
       d.memory.FailWrites(kOut, at, 5);
     };
   };
-  const auto throw_at_first_search = [](const std::function<void()>& thrower) {
-    return [thrower](Drive& d) { d.host.at_find_first = thrower; };
+  const auto fail_first_search = [](HostStatus status) {
+    return [status](Drive& d) { d.host.first_search = status; };
   };
   const std::size_t dos_line = kGolden.find("     10240");
   const std::size_t dos_path = kGolden.find("C:\\DOS\r\n");
   std::vector<Stop> stops = {
       {"the stack", [](Drive& d) { d.AddChain(26); }},
       {"the heap", [](Drive& d) { d.AddFlat(2214); }},
-      {"no descriptor left", throw_at_first_search([] { throw OutOfDescriptors(); })},
+      {"no descriptor left", fail_first_search(HostStatus::kOutOfDescriptors)},
       {"a drive of 0 bytes", [](Drive& d) { d.memory.SetCapacity(dfree{0, 0, 512, 2}); }},
       {"a size", fail_write_at(dos_line)},
       {"the share of the parent", fail_write_at(dos_line + 11)},
@@ -489,7 +491,7 @@ TEST(RunError, EveryStopOfARunNamesAPlaceOfItsOwnInProgramOrder) {
   for (std::size_t line = 0, start = 0; line < 8; ++line, start = kGolden.find("\r\n", start) + 2) {
     stops.push_back({"header line " + std::to_string(line + 1), fail_write_at(start)});
   }
-  stops.push_back({"the host's memory", throw_at_first_search([] { throw std::bad_alloc(); })});
+  stops.push_back({"the host's memory", fail_first_search(HostStatus::kOutOfMemory)});
   stops.push_back({"the closing rule", fail_write_at(kGolden.rfind(kRule))});
   stops.push_back({"the close of a file", [](Drive& d) { d.memory.FailWrites(kOut, kGolden.size() / 128 * 128, 0); }});
 

@@ -48,7 +48,8 @@ class Host final : public testing::ForwardingPlatform {
  public:
   explicit Host(MemoryPlatform& inner) : ForwardingPlatform(inner), inner_(inner) {}
 
-  std::function<void(int)> at_find_first = [](int) {};  // given the number of the search, from 1
+  // Given the number of the search, from 1: what the host wants at it, if anything.
+  std::function<HostStatus(int)> at_find_first = [](int) { return HostStatus::kOk; };
   std::size_t stack_gone_at_depth = SIZE_MAX;             // open searches at which the stack is short
   std::size_t most_per_write = SIZE_MAX;
   std::optional<std::size_t> written_at_first_search;     // bytes on handle 1 when the scan began
@@ -58,17 +59,20 @@ class Host final : public testing::ForwardingPlatform {
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
     if (!written_at_first_search) written_at_first_search = inner_.Output(kOut).size();
-    at_find_first(++searches_);
+    failed_ = at_find_first(++searches_);
+    if (failed_ != HostStatus::kOk) return 1;
     return inner_.FindFirst(pattern, rec, attrib);
   }
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
     return inner_.Write(handle, data, std::min(size, most_per_write));
   }
+  HostStatus SearchStatus() override { return failed_; }
   std::size_t StackLeft() override { return inner_.OpenSearches() >= stack_gone_at_depth ? 1024 : SIZE_MAX; }
 
  private:
   MemoryPlatform& inner_;
   int searches_ = 0;
+  HostStatus failed_ = HostStatus::kOk;
 };
 
 struct Ending {
@@ -185,15 +189,20 @@ TEST(Driver32, EachStopEndsTheRunWithItsMessageAndStatusOne) {
     std::string message;
     bool header_shown;  // on a device: the header was out before the stop
   };
-  const auto throw_at = [](int search, const std::function<void()>& thrower) {
-    return [search, thrower](Drive& d) {
-      d.host.at_find_first = [search, thrower](int n) {
-        if (n == search) thrower();
+  const auto fail_at = [](int search, HostStatus status) {
+    return [search, status](Drive& d) {
+      d.host.at_find_first = [search, status](int n) { return n == search ? status : HostStatus::kOk; };
+    };
+  };
+  // Memory that runs out inside the run itself, not in the host.
+  const auto bad_alloc_at = [](int search) {
+    return [search](Drive& d) {
+      d.host.at_find_first = [search](int n) {
+        if (n == search) throw std::bad_alloc();
+        return HostStatus::kOk;
       };
     };
   };
-  const auto bad_alloc = [] { throw std::bad_alloc(); };
-  const auto no_descriptor = [] { throw OutOfDescriptors(); };
   const Case cases[] = {
       {"no working directory, no argument", [](Drive& d) { d.memory.SetCurrentDirectory(std::nullopt); }, {},
        "Cannot determine the current directory", false},
@@ -203,9 +212,12 @@ TEST(Driver32, EachStopEndsTheRunWithItsMessageAndStatusOne) {
        "Stack Overflow!", true},
       {"the host without memory for the run", [](Drive& d) { d.host.prepared = HostStatus::kOutOfMemory; }, {"C:\\"},
        "Out of memory!", false},
-      {"the host's memory gone at the first search", throw_at(1, bad_alloc), {"C:\\"}, "Out of memory!", true},
-      {"the host's memory gone inside DOS", throw_at(4, bad_alloc), {"C:\\"}, "Out of memory!", true},
-      {"not one descriptor for a directory", throw_at(3, no_descriptor), {"C:\\"}, "Too many open files!", true},
+      {"the host's memory gone at the first search", fail_at(1, HostStatus::kOutOfMemory), {"C:\\"}, "Out of memory!",
+       true},
+      {"the host's memory gone inside DOS", fail_at(4, HostStatus::kOutOfMemory), {"C:\\"}, "Out of memory!", true},
+      {"not one descriptor for a directory", fail_at(3, HostStatus::kOutOfDescriptors), {"C:\\"},
+       "Too many open files!", true},
+      {"the run's own memory gone inside DOS", bad_alloc_at(4), {"C:\\"}, "Out of memory!", true},
       {"a failed write", [](Drive& d) { d.memory.FailWrites(kOut, 0, 28); }, {"C:\\"},
        "Cannot write the report: error 28", false},
       {"an output that takes nothing and says nothing", [](Drive& d) { d.memory.FailWrites(kOut, 0, 0); },

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/memory_platform.h"
@@ -29,6 +30,7 @@ struct TestEdition {
   struct CallFrame {
     explicit CallFrame(TestEdition&) {}
   };
+  [[noreturn]] void StopForHost(HostStatus) { throw std::runtime_error("the host failed"); }
   void WriteSize(std::int64_t size) { lines += std::to_string(size) + "|"; }
   void WriteShare(Share share, ShareColumn) {
     char text[32];

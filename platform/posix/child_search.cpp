@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/posix/dir_reader.h"
+#include "platform/posix/out_of_descriptors.h"
 #include "platform/posix/search.h"
 
 namespace dirgauge {

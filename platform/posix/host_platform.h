@@ -34,6 +34,7 @@ class HostPlatform : public Platform {
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
+  HostStatus SearchStatus() override { return search_status_; }
   HandleKind KindOfHandle(int handle) override;
   WriteOutcome Write(int handle, const char* data, std::size_t size) override;
   bool Gather(const char* data, std::size_t size) override;
@@ -77,6 +78,10 @@ class HostPlatform : public Platform {
   struct Search;
 
   static bool WillEnter(const Listing& listing, const ListedEntry& entry);
+  template <typename SearchStep>
+  int Failing(const SearchStep& step);
+  int StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib);
+  int ContinueSearch(ffblk* rec);
   void PrepareReadAhead();
   Search* Open(const std::string& dir);
   bool IsSearchOf(const Search& search, std::string_view dir) const;
@@ -106,6 +111,7 @@ class HostPlatform : public Platform {
   std::uint64_t root_dev_ = 0;
   std::uint64_t root_ino_ = 0;
 
+  HostStatus search_status_ = HostStatus::kOk;
   LinksCountedOnce links_;
   PathGuard path_;
 };

@@ -3,10 +3,12 @@
 // lets through, and is released at FindClose.
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/posix/out_of_descriptors.h"
 #include "platform/posix/search.h"
 #include "platform/search_pattern.h"
 
@@ -18,7 +20,30 @@ bool HostPlatform::WillEnter(const Listing& listing, const ListedEntry& entry) {
   return entry.attrib == FA_DIREC && listing.ShownName(entry)[0] != '.';
 }
 
+// The read-ahead and the readers say a want of descriptors or of memory by
+// throwing; a search says it as its status, and finds nothing from then on.
 int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
+  return Failing([&] { return StartSearch(pattern, rec, attrib); });
+}
+
+int HostPlatform::FindNext(ffblk* rec) {
+  return Failing([&] { return ContinueSearch(rec); });
+}
+
+template <typename SearchStep>
+int HostPlatform::Failing(const SearchStep& step) {
+  if (search_status_ != HostStatus::kOk) return 1;
+  try {
+    return step();
+  } catch (const OutOfDescriptors&) {
+    search_status_ = HostStatus::kOutOfDescriptors;
+  } catch (const std::bad_alloc&) {
+    search_status_ = HostStatus::kOutOfMemory;
+  }
+  return 1;
+}
+
+int HostPlatform::StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib) {
   std::string_view typed_dir;
   if (!DirectoryOfPattern(pattern, &typed_dir)) {
     FindClose(rec);
@@ -37,7 +62,7 @@ int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attri
   return NextEntry(search, rec);
 }
 
-int HostPlatform::FindNext(ffblk* rec) {
+int HostPlatform::ContinueSearch(ffblk* rec) {
   auto* search = static_cast<Search*>(rec->ff_reserved);
   return search == nullptr ? 1 : NextEntry(search, rec);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/posix/dir_reader.h"
+#include "platform/posix/out_of_descriptors.h"
 #include "platform/read_ahead/read_ahead.h"
 #include "platform/read_ahead/limits.h"
 

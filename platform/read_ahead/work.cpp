@@ -11,6 +11,7 @@
 
 #include "platform/posix/address_room.h"
 #include "platform/posix/dir_reader.h"
+#include "platform/posix/out_of_descriptors.h"
 #include "platform/posix/host_facts.h"
 #include "platform/read_ahead/read_ahead.h"
 #include "platform/read_ahead/limits.h"

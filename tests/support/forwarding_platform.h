@@ -21,6 +21,7 @@ class ForwardingPlatform : public Platform {
   }
   int FindNext(ffblk* rec) override { return inner_.FindNext(rec); }
   void FindClose(ffblk* rec) override { inner_.FindClose(rec); }
+  HostStatus SearchStatus() override { return inner_.SearchStatus(); }
   bool CurrentDirectory(std::string* path) override { return inner_.CurrentDirectory(path); }
   bool DiskFree(int drive, dfree* out) override { return inner_.DiskFree(drive, out); }
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
