@@ -1,0 +1,34 @@
+// The few things the map program needs from the host, in one place.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace dgmap::host {
+
+// Whether `stream` is a terminal (a console on Windows).
+bool IsTerminal(std::FILE* stream);
+
+// Makes `stream` pass bytes through unchanged (Windows would turn LF into
+// CR LF and stop at Ctrl-Z).
+void UseBinary(std::FILE* stream);
+
+// Opens an existing file for reading bytes; null with errno set on failure.
+std::FILE* OpenForReading(const std::string& path);
+
+// Creates `path`, which must not exist yet, for writing bytes; null with
+// errno set on failure (EEXIST when it exists).
+std::FILE* CreateNew(const std::string& path);
+
+// Puts `from` in the place of `to` in one step, replacing a file there.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+bool RemoveFile(const std::string& path);
+
+// A number that differs between processes running at once.
+unsigned long ProcessId();
+
+// The host's text for `error` (an errno value).
+std::string ErrorText(int error);
+
+}  // namespace dgmap::host
