@@ -7,10 +7,13 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace dgmap::host {
@@ -27,6 +30,7 @@ std::wstring Wide(const std::string& text) {
 }
 }  // namespace
 
+void PrepareProcess() {}
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 void UseBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 std::FILE* OpenForReading(const std::string& path) { return _wfopen(Wide(path).c_str(), L"rb"); }
@@ -34,12 +38,13 @@ std::FILE* CreateNew(const std::string& path) {
     const int fd = _wopen(Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     return fd < 0 ? nullptr : _fdopen(fd, "wb");
 }
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
     return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 bool RemoveFile(const std::string& path) { return _wremove(Wide(path).c_str()) == 0; }
 unsigned long ProcessId() { return static_cast<unsigned long>(_getpid()); }
 #else
+void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 void UseBinary(std::FILE*) {}
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
@@ -50,7 +55,7 @@ std::FILE* CreateNew(const std::string& path) {
     if (stream == nullptr) close(fd);
     return stream;
 }
-bool ReplaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool MoveIntoPlace(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 #endif

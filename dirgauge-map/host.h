@@ -6,6 +6,10 @@
 
 namespace dgmap::host {
 
+// Before anything is written: a file-size limit must come back as a failed
+// write (which removes the half-written file), not end the process.
+void PrepareProcess();
+
 // Whether `stream` is a terminal (a console on Windows).
 bool IsTerminal(std::FILE* stream);
 
@@ -21,7 +25,7 @@ std::FILE* OpenForReading(const std::string& path);
 std::FILE* CreateNew(const std::string& path);
 
 // Puts `from` in the place of `to` in one step, replacing a file there.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool MoveIntoPlace(const std::string& from, const std::string& to);
 
 bool RemoveFile(const std::string& path);
 

@@ -113,6 +113,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     using namespace dgmap;
+    host::PrepareProcess();
     try {
         const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
         if (!parsed.options) {

@@ -58,7 +58,7 @@ bool OutputFile::Commit() {
         Discard();
         return false;
     }
-    if (!host::ReplaceFile(temporary_, target_)) {
+    if (!host::MoveIntoPlace(temporary_, target_)) {
         error_ = "cannot write " + target_ + ": " + host::ErrorText(errno);
         Discard();
         return false;

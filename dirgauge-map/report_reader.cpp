@@ -149,6 +149,7 @@ void Reader::Line(std::string_view text, uint64_t number) {
 // A line the report stopped in: in the header it must be the start of the
 // line expected there; among the directories it is left out.
 void Reader::CutPiece(std::string_view piece, uint64_t number) {
+    if (piece.ends_with('\r')) piece.remove_suffix(1);  // the stop came inside a line end
     if (state_ == State::Closed && !piece.empty()) throw ReportError(number, "nothing after the closing rule");
     if (state_ != State::Header || piece.empty()) return;
     bool fits = false;
