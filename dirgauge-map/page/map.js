@@ -180,7 +180,7 @@
       const light = 78 - 30 * ratio - level * 3;
       return c > 0 ? 'hsl(8, 75%, ' + light + '%)' : 'hsl(205, 65%, ' + light + '%)';
     }
-    if (item.kind === 'rest') return 'hsl(0, 0%, 86%)';
+    if (item.kind === 'rest' || growth) return 'hsl(0, 0%, ' + (item.kind === 'rest' ? 86 : 92) + '%)';
     const hue = (branch * 137.508) % 360;
     if (item.kind === 'files') return 'hsl(' + hue + ', 25%, ' + (88 - level * 3) + '%)';
     return 'hsl(' + hue + ', 55%, ' + (70 - level * 7) + '%)';
@@ -288,8 +288,9 @@
   canvas.addEventListener('click', (event) => {
     const box = canvas.getBoundingClientRect();
     const rect = rectAt(event.clientX - box.left, event.clientY - box.top);
-    if (!rect || rect.item.kind !== 'dir') return;
-    // Zoom one level: into the current directory's child that holds the spot.
+    if (!rect || rect.item.node === current) return;
+    // Zoom one level: into the current directory's child that holds the spot
+    // (a nested directory, or the files of one).
     let target = rect.item.node;
     while (parent[target] >= 0 && parent[target] !== current) target = parent[target];
     if (parent[target] === current && firstChild[target] >= 0) go(target);
@@ -501,7 +502,7 @@
       b.type = 'button';
       b.textContent = human(bytes[i]) + '  ' + pathOf(i);
       b.title = describe(i);
-      b.addEventListener('click', () => go(firstChild[i] >= 0 ? i : Math.max(0, parent[i])));
+      b.addEventListener('click', () => go(i));
       b.addEventListener('focus', () => tell(describe(i)));
       results.append(b);
     }

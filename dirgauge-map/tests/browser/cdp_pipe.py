@@ -137,13 +137,18 @@ class Browser:
             raise BrowserError("evaluation failed: %s" % result["exceptionDetails"])
         return result["result"].get("value")
 
-    def wait_for(self, expression):
-        """Waits in the page (on a promise it settles) until `expression` is truthy."""
+    def wait_for(self, expression, guard_seconds=60):
+        """Waits in the page (frame by frame) until `expression` is truthy;
+        BrowserError when it is not within the guard time."""
         script = """new Promise((resolve) => {
-          const check = () => { const v = (%s); if (v) resolve(v); else requestAnimationFrame(check); };
+          const guard = setTimeout(() => resolve(null), %d);
+          const check = () => { const v = (%s); if (v) { clearTimeout(guard); resolve(v); } else requestAnimationFrame(check); };
           check();
-        })""" % expression
-        return self.evaluate(script, await_promise=True)
+        })""" % (guard_seconds * 1000, expression)
+        value = self.evaluate(script, await_promise=True)
+        if value is None:
+            raise BrowserError("waited %d s in vain for %s" % (guard_seconds, expression))
+        return value
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
