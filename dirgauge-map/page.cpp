@@ -1,5 +1,8 @@
 #include "dirgauge-map/page.h"
 
+#include <vector>
+
+#include "dirgauge-map/packed_column.h"
 #include "dirgauge-map/page_assets.h"
 #include "dirgauge-map/sha256.h"
 
@@ -33,19 +36,44 @@ void WriteFacts(const LoadedReport& report, TextOut& out) {
     out.JsonString(report.end.reason);
 }
 
-// The tree as arrays in report order: depth (from which the page rebuilds
-// each parent), bytes, the shares as printed, and the names in one string,
-// each ended by a line feed (no name holds one).
-void WriteTreeArrays(const DirTree& tree, TextOut& out) {
-    out << "\"n\":" << static_cast<uint64_t>(tree.size()) << ",\"depth\":[";
-    for (size_t i = 0; i < tree.size(); ++i) out << (i ? "," : "") << static_cast<uint64_t>(tree.depth(i));
-    out << "],\"bytes\":[";
-    for (size_t i = 0; i < tree.size(); ++i) out << (i ? "," : "") << tree.bytes(i);
-    out << "],\"rel\":[";
-    for (size_t i = 0; i < tree.size(); ++i) out << (i ? "," : "") << tree.rel(i);
-    out << "],\"abs\":[";
-    for (size_t i = 0; i < tree.size(); ++i) out << (i ? "," : "") << tree.abs(i);
-    out << "],\"names\":\"";
+// The tree as packed columns in report order: depth (from which the page
+// rebuilds each parent), bytes, and the shares in hundredths with their
+// sign (so -0.00 stays -0.00); a share too large for that goes as its text.
+// The names follow in one string, each ended by a line feed (no name holds
+// one).
+void WriteTreeColumns(const DirTree& tree, TextOut& out) {
+    PackedColumn depth, bytes, rel, abs;
+    std::vector<size_t> relText, absText;
+    for (size_t i = 0; i < tree.size(); ++i) {
+        depth.Add(tree.depth(i));
+        bytes.AddSigned(tree.bytes(i));
+        bool negative = false;
+        uint64_t hundredths = 0;
+        if (!ShareHundredths(tree.rel(i), negative, hundredths)) relText.push_back(i);
+        rel.AddSignMagnitude(negative, hundredths);
+        if (!ShareHundredths(tree.abs(i), negative, hundredths)) absText.push_back(i);
+        abs.AddSignMagnitude(negative, hundredths);
+    }
+    out << "\"n\":" << static_cast<uint64_t>(tree.size());
+    const auto column = [&](const char* name, const PackedColumn& values) {
+        out << ",\"" << name << "\":";
+        values.WriteJson(out);
+    };
+    column("depth", depth);
+    column("bytes", bytes);
+    column("rel", rel);
+    column("abs", abs);
+    const auto texts = [&](const char* name, const std::vector<size_t>& which, auto share) {
+        out << ",\"" << name << "\":{";
+        for (size_t k = 0; k < which.size(); ++k) {
+            out << (k ? ",\"" : "\"") << static_cast<uint64_t>(which[k]) << "\":";
+            out.JsonString(share(which[k]));
+        }
+        out << "}";
+    };
+    texts("relText", relText, [&](size_t i) { return tree.rel(i); });
+    texts("absText", absText, [&](size_t i) { return tree.abs(i); });
+    out << ",\"names\":\"";
     for (size_t i = 0; i < tree.size(); ++i) {
         out.JsonStringPiece(tree.name(i));
         out << "\\n";
@@ -60,7 +88,7 @@ void WriteMapPage(const LoadedReport& report, TextOut& out) {
     out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"map\",\"report\":{";
     WriteFacts(report, out);
     out << "},";
-    WriteTreeArrays(report.tree, out);
+    WriteTreeColumns(report.tree, out);
     out << "}";
     WriteTail(out);
 }
@@ -72,18 +100,21 @@ void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const
     out << ",\"total\":" << (older.tree.empty() ? int64_t{0} : older.tree.bytes(0)) << "},\"report\":{";
     WriteFacts(newer, out);
     out << "},";
-    WriteTreeArrays(newer.tree, out);
-    out << ",\"before\":[";
-    for (size_t i = 0; i < growth.older.size(); ++i) {
-        const int32_t match = growth.older[i];
-        out << (i ? "," : "") << (match == DirTree::kNone ? int64_t{-1} : older.tree.bytes(static_cast<size_t>(match)));
+    WriteTreeColumns(newer.tree, out);
+    PackedColumn before, goneParent, goneBytes;
+    for (const int32_t match : growth.older)
+        before.AddSigned(match == DirTree::kNone ? int64_t{-1} : older.tree.bytes(static_cast<size_t>(match)));
+    for (const GoneDirectory& gone : growth.gone) {
+        goneParent.Add(static_cast<uint64_t>(gone.parent));
+        goneBytes.AddSigned(older.tree.bytes(static_cast<size_t>(gone.older)));
     }
-    out << "],\"gone\":{\"parent\":[";
-    for (size_t i = 0; i < growth.gone.size(); ++i) out << (i ? "," : "") << int64_t{growth.gone[i].parent};
-    out << "],\"bytes\":[";
-    for (size_t i = 0; i < growth.gone.size(); ++i)
-        out << (i ? "," : "") << older.tree.bytes(static_cast<size_t>(growth.gone[i].older));
-    out << "],\"names\":\"";
+    out << ",\"before\":";
+    before.WriteJson(out);
+    out << ",\"gone\":{\"n\":" << static_cast<uint64_t>(growth.gone.size()) << ",\"parent\":";
+    goneParent.WriteJson(out);
+    out << ",\"bytes\":";
+    goneBytes.WriteJson(out);
+    out << ",\"names\":\"";
     for (const GoneDirectory& gone : growth.gone) {
         out.JsonStringPiece(older.tree.name(static_cast<size_t>(gone.older)));
         out << "\\n";

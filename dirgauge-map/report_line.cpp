@@ -36,8 +36,11 @@ std::optional<PrintedShare> TakeShare(std::string_view& rest) {
     if (rest.substr(at, 2) != "% ") return std::nullopt;
     PrintedShare share;
     share.text = rest.substr(0, at);
-    auto [end, error] = std::from_chars(share.text.data(), share.text.data() + share.text.size(), share.value);
-    if (error != std::errc{}) share.value = 0;
+    // The value only orders and sizes things; the text is what is shown.
+    double whole = 0;
+    for (size_t i = digitsFrom; i < at - 3; ++i) whole = whole * 10 + (rest[i] - '0');
+    share.value = whole + ((rest[at - 2] - '0') * 10 + (rest[at - 1] - '0')) / 100.0;
+    if (digitsFrom == 1) share.value = -share.value;
     rest.remove_prefix(at + 2);
     return share;
 }

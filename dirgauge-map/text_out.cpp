@@ -60,6 +60,16 @@ void TextOut::JsonString(std::string_view text) {
 void TextOut::JsonStringPiece(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     while (!text.empty()) {
+        // Most names are plain: copy the run of bytes that need no escape at once.
+        size_t plain = 0;
+        while (plain < text.size()) {
+            const auto b = static_cast<unsigned char>(text[plain]);
+            if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\' || b == '<' || b == '>' || b == '&') break;
+            ++plain;
+        }
+        buffer_.append(text.data(), plain);
+        text.remove_prefix(plain);
+        if (text.empty()) break;
         const auto c = static_cast<unsigned char>(text.front());
         if (c >= 0x80) {
             const size_t length = ValidSequenceLength(text);

@@ -3,43 +3,78 @@
 // between two. Every name reaches the page through textContent or the
 // canvas's fillText, never as markup.
 (() => {
+  const timings = { start: performance.now() };
   const data = JSON.parse(document.getElementById('dg-data').textContent);
+  timings.parsed = performance.now();
   const growth = data.view === 'growth';
   const report = data.report;
   const count = data.n;
   const $ = (id) => document.getElementById(id);
 
-  // ---- The tree, rebuilt from its arrays --------------------------------
-  const bytes = Float64Array.from(data.bytes);
-  const rel = data.rel;
-  const abs = data.abs;
-  const names = data.names.split('\n');
+  // ---- The tree, rebuilt from its packed columns ----------------------
+  // Each column is base64 of varints (seven bits a byte, low bits first).
+  // With `signed`, each number is sign and magnitude: 2 x |v| + (v < 0), so
+  // that 1 is -0, as the DOS edition prints -0.00.
+  function unpack(text, n, signed) {
+    const packed = atob(text);
+    const out = new Float64Array(n);
+    let k = 0, value = 0, scale = 1;
+    for (let p = 0; p < packed.length; p++) {
+      const b = packed.charCodeAt(p);
+      value += (b & 127) * scale;
+      if (b >= 128) { scale *= 128; continue; }
+      if (signed) { const m = Math.floor(value / 2); out[k++] = value % 2 ? -m : m; } else out[k++] = value;
+      value = 0;
+      scale = 1;
+    }
+    return out;
+  }
+  // Names in one string, each ended by a line feed: where each begins.
+  function starts(text, n) {
+    const at = new Int32Array(n + 1);
+    let p = 0;
+    for (let i = 0; i < n; i++) { at[i] = p; p = text.indexOf('\n', p) + 1; }
+    at[n] = p;
+    return at;
+  }
+  const depthOf = unpack(data.depth, count);
+  const bytes = unpack(data.bytes, count, true);
+  const relHundredths = unpack(data.rel, count, true);
+  const absHundredths = unpack(data.abs, count, true);
+  const namesText = data.names;
+  const nameAt = starts(namesText, count);
+  const nameOf = (i) => namesText.slice(nameAt[i], nameAt[i + 1] - 1);
   const parent = new Int32Array(count);
   const firstChild = new Int32Array(count).fill(-1);
   const nextSibling = new Int32Array(count).fill(-1);
   const own = Float64Array.from(bytes);
   {
-    const ancestors = [];
+    // Report order: a directory's parent is the last one seen a level up.
+    let above = new Int32Array(64);
     const lastChild = new Int32Array(count).fill(-1);
     for (let i = 0; i < count; i++) {
-      const d = data.depth[i];
-      ancestors.length = d;
-      const up = d === 0 ? -1 : ancestors[d - 1];
-      ancestors.push(i);
+      const d = depthOf[i];
+      if (d >= above.length) { const wider = new Int32Array(above.length * 2); wider.set(above); above = wider; }
+      above[d] = i;
+      const up = d === 0 ? -1 : above[d - 1];
       parent[i] = up;
       if (up < 0) continue;
       if (lastChild[up] < 0) firstChild[up] = i; else nextSibling[lastChild[up]] = i;
       lastChild[up] = i;
-      own[up] = Math.max(0, own[up] - bytes[i]);
+      const left = own[up] - bytes[i];
+      own[up] = left > 0 ? left : 0;
     }
   }
-  data.bytes = data.depth = data.names = null;
 
-  const before = growth ? Float64Array.from(data.before) : null;
+  timings.built = performance.now();
+  const before = growth ? unpack(data.before, count, true) : null;
   const gone = growth ? data.gone : null;
-  const goneNames = growth ? gone.names.split('\n') : null;
+  const goneBytes = growth ? unpack(gone.bytes, gone.n, true) : null;
+  const goneParent = growth ? unpack(gone.parent, gone.n) : null;
+  const goneAt = growth ? starts(gone.names, gone.n) : null;
+  const goneName = (k) => gone.names.slice(goneAt[k], goneAt[k + 1] - 1);
   const goneOf = new Map();
-  if (growth) gone.parent.forEach((p, k) => { if (!goneOf.has(p)) goneOf.set(p, []); goneOf.get(p).push(k); });
+  if (growth) goneParent.forEach((p, k) => { if (!goneOf.has(p)) goneOf.set(p, []); goneOf.get(p).push(k); });
   const change = (i) => (before[i] < 0 ? bytes[i] : bytes[i] - before[i]);
 
   // ---- Text for people ----------------------------------------------------
@@ -50,17 +85,25 @@
     while (v >= 1024 && u < units.length - 1) { v /= 1024; u++; }
     return (n < 0 ? '-' : '') + v.toFixed(1) + ' ' + units[u];
   }
-  const share = (v) => (Object.is(v, -0) ? '-' : '') + v.toFixed(2) + ' %';
+  // A share as the report printed it, from its hundredths.
+  function shareText(hundredths, texts, i) {
+    const text = texts[i];
+    if (text !== undefined) return text;
+    const m = Math.abs(hundredths);
+    return (hundredths < 0 || Object.is(hundredths, -0) ? '-' : '') + Math.floor(m / 100) + '.' + String(m % 100).padStart(2, '0');
+  }
+  const rel = (i) => shareText(relHundredths[i], data.relText, i) + ' %';
+  const abs = (i) => shareText(absHundredths[i], data.absText, i) + ' %';
   const signed = (n) => (n > 0 ? '+' : n < 0 ? '\u2212' : '\u00b1') + Math.abs(n);
   const signedHuman = (n) => (n > 0 ? '+' : n < 0 ? '\u2212' : '\u00b1') + human(Math.abs(n));
   function pathOf(i) {
     const parts = [];
-    for (let at = i; at >= 0; at = parent[at]) parts.push(names[at]);
+    for (let at = i; at >= 0; at = parent[at]) parts.push(nameOf(at));
     return parts.reverse().join('\\');
   }
   function describe(i) {
-    let text = pathOf(i) + ' \u2014 ' + bytes[i] + ' bytes (' + human(bytes[i]) + '), %rel ' + share(rel[i]) +
-      ', %abs ' + share(abs[i]);
+    let text = pathOf(i) + ' \u2014 ' + bytes[i] + ' bytes (' + human(bytes[i]) + '), %rel ' + rel(i) +
+      ', %abs ' + abs(i);
     if (growth) text += before[i] < 0 ? ', new' : ', was ' + before[i] + ' bytes, ' + signed(change(i)) + ' (' + signedHuman(change(i)) + ')';
     return text;
   }
@@ -81,7 +124,7 @@
   let current = 0;
   function fragmentOf(i) {
     const parts = [];
-    for (let at = i; at > 0; at = parent[at]) parts.push(encodeURIComponent(names[at]));
+    for (let at = i; at > 0; at = parent[at]) parts.push(encodeURIComponent(nameOf(at)));
     return '#/' + parts.reverse().join('/');
   }
   function nodeOfFragment() {
@@ -93,7 +136,7 @@
       let name;
       try { name = decodeURIComponent(part); } catch (e) { return at; }
       let found = -1;
-      for (let c = firstChild[at]; c >= 0; c = nextSibling[c]) if (names[c] === name) { found = c; break; }
+      for (let c = firstChild[at]; c >= 0; c = nextSibling[c]) if (nameOf(c) === name) { found = c; break; }
       if (found < 0) return at;
       at = found;
     }
@@ -190,7 +233,7 @@
     const item = rect.item;
     if (item.kind === 'files') return 'files';
     if (item.kind === 'rest') return 'smaller';
-    return names[item.node];
+    return nameOf(item.node);
   }
 
   function drawLabel(text, x, y, w, h) {
@@ -328,7 +371,7 @@
       if (k > 0) { const s = document.createElement('span'); s.textContent = '\\'; nav.append(s); }
       const b = document.createElement('button');
       b.type = 'button';
-      b.textContent = names[node] === '' ? '(base)' : names[node];
+      b.textContent = nameOf(node) === '' ? '(base)' : nameOf(node);
       b.disabled = node === current;
       b.addEventListener('click', () => go(node));
       nav.append(b);
@@ -349,15 +392,15 @@
     if (own[i] > 0) result.push({ node: i, kind: 'files' });
     if (growth) {
       for (const k of goneOf.get(i) || []) result.push({ node: k, kind: 'gone' });
-      const delta = (r) => (r.kind === 'dir' ? change(r.node) : r.kind === 'gone' ? -gone.bytes[r.node] : 0);
+      const delta = (r) => (r.kind === 'dir' ? change(r.node) : r.kind === 'gone' ? -goneBytes[r.node] : 0);
       result.sort((a, b) => Math.abs(delta(b)) - Math.abs(delta(a)) || sizeOf(b) - sizeOf(a));
     } else {
       result.sort((a, b) => sizeOf(b) - sizeOf(a));
     }
     return result;
   }
-  function sizeOf(r) { return r.kind === 'dir' ? bytes[r.node] : r.kind === 'files' ? own[r.node] : gone.bytes[r.node]; }
-  function rowDelta(r) { return r.kind === 'dir' ? change(r.node) : r.kind === 'gone' ? -gone.bytes[r.node] : 0; }
+  function sizeOf(r) { return r.kind === 'dir' ? bytes[r.node] : r.kind === 'files' ? own[r.node] : goneBytes[r.node]; }
+  function rowDelta(r) { return r.kind === 'dir' ? change(r.node) : r.kind === 'gone' ? -goneBytes[r.node] : 0; }
 
   function cell(text, className) {
     const span = document.createElement('span');
@@ -381,7 +424,7 @@
       row.style.top = (k * rowHeight) + 'px';
       if (k === selected) { row.classList.add('selected'); row.setAttribute('aria-selected', 'true'); }
       const size = sizeOf(r);
-      const name = cell(r.kind === 'dir' ? names[r.node] : r.kind === 'files' ? '(files directly here)' : goneNames[r.node], 'name');
+      const name = cell(r.kind === 'dir' ? nameOf(r.node) : r.kind === 'files' ? '(files directly here)' : goneName(r.node), 'name');
       const bar = document.createElement('span');
       bar.className = 'bar';
       const barValue = growth ? Math.abs(rowDelta(r)) : size;
@@ -393,13 +436,13 @@
         row.classList.add(r.kind === 'gone' ? 'gone' : d > 0 ? 'grown' : d < 0 ? 'shrunk' : 'same');
         row.append(cell(r.kind === 'gone' ? 'gone' : r.kind === 'dir' && before[r.node] < 0 ? 'new' : String(size), 'num'));
         row.append(cell(signedHuman(d), 'num change'));
-        row.append(cell(r.kind === 'gone' ? human(gone.bytes[r.node]) : r.kind === 'dir' && before[r.node] >= 0 ? human(before[r.node]) : '', 'num'));
+        row.append(cell(r.kind === 'gone' ? human(goneBytes[r.node]) : r.kind === 'dir' && before[r.node] >= 0 ? human(before[r.node]) : '', 'num'));
         row.append(cell(human(size), 'num'));
       } else {
         row.append(cell(String(size), 'num'));
         row.append(cell(human(size), 'num'));
-        row.append(cell(r.kind === 'dir' ? share(rel[r.node]) : '', 'num'));
-        row.append(cell(r.kind === 'dir' ? share(abs[r.node]) : '', 'num'));
+        row.append(cell(r.kind === 'dir' ? rel(r.node) : '', 'num'));
+        row.append(cell(r.kind === 'dir' ? abs(r.node) : '', 'num'));
       }
       row.addEventListener('click', () => activate(k));
       row.addEventListener('mouseenter', () => tell(rowText(r)));
@@ -411,7 +454,7 @@
   function rowText(r) {
     if (r.kind === 'dir') return describe(r.node);
     if (r.kind === 'files') return 'files directly in ' + pathOf(r.node) + ' \u2014 ' + own[r.node] + ' bytes (' + human(own[r.node]) + ')';
-    return pathOf(gone.parent[r.node]) + '\\' + goneNames[r.node] + ' \u2014 gone, was ' + gone.bytes[r.node] + ' bytes (' + human(gone.bytes[r.node]) + ')';
+    return pathOf(goneParent[r.node]) + '\\' + goneName(r.node) + ' \u2014 gone, was ' + goneBytes[r.node] + ' bytes (' + human(goneBytes[r.node]) + ')';
   }
 
   function activate(k) {
@@ -464,32 +507,46 @@
   const results = $('results');
   let lowerNames = null;
   let searchTimer = 0;
+  // Directories whose own name holds the text: one search through all the
+  // names at once, each hit mapped to its directory by where it lies.
+  function nameHits(wanted) {
+    const hit = new Uint8Array(count);
+    if (lowerNames === null) lowerNames = namesText.toLowerCase();
+    if (lowerNames.length === namesText.length) {
+      let node = 0;
+      for (let p = lowerNames.indexOf(wanted); p >= 0; p = lowerNames.indexOf(wanted, p + 1)) {
+        while (nameAt[node + 1] <= p) node++;
+        hit[node] = 1;
+      }
+    } else {
+      // Lower case changed some lengths: name by name.
+      for (let i = 0; i < count; i++) hit[i] = nameOf(i).toLowerCase().includes(wanted) ? 1 : 0;
+    }
+    return hit;
+  }
   function find(text) {
     const wanted = text.toLowerCase();
-    if (!lowerNames) lowerNames = names.map((n) => n.toLowerCase());
     const found = [];
     if (wanted.includes('\\')) {
       const paths = [];
       for (let i = 0; i < count; i++) {
-        const d = parent[i] < 0 ? 0 : depthOf(i);
+        const d = depthOf[i];
         paths.length = d;
-        const p = d === 0 ? lowerNames[i] : paths[d - 1] + '\\' + lowerNames[i];
+        const p = d === 0 ? nameOf(i).toLowerCase() : paths[d - 1] + '\\' + nameOf(i).toLowerCase();
         paths.push(p);
         if (p.includes(wanted)) found.push(i);
       }
     } else {
-      const hit = new Uint8Array(count);
+      // A path holds the text when its own name or one above it does.
+      const hit = nameHits(wanted);
       for (let i = 0; i < count; i++) {
-        hit[i] = (parent[i] >= 0 && hit[parent[i]]) || lowerNames[i].includes(wanted) ? 1 : 0;
+        if (!hit[i] && parent[i] >= 0 && hit[parent[i]]) hit[i] = 1;
         if (hit[i]) found.push(i);
       }
     }
     found.sort((a, b) => bytes[b] - bytes[a] || a - b);
     return found;
   }
-  const depths = new Int32Array(count);
-  for (let i = 1; i < count; i++) depths[i] = depths[parent[i]] + 1;
-  function depthOf(i) { return depths[i]; }
 
   function showResults() {
     const text = search.value;
@@ -531,7 +588,7 @@
         '). Difference: ' + signed(newer - o.total) + ' bytes (' + signedHuman(newer - o.total) + ').';
     } else {
       text = 'Base directory ' + baseName(r) + ' \u2014 report of ' + r.edition + ' (' + r.file + '), ' + count + ' directories';
-      if (count > 0) text += ', ' + bytes[0] + ' bytes (' + human(bytes[0]) + '), ' + share(abs[0]) + ' of the drive\u2019s capacity';
+      if (count > 0) text += ', ' + bytes[0] + ' bytes (' + human(bytes[0]) + '), ' + abs(0) + ' of the drive\u2019s capacity';
       text += '.';
     }
     $('facts').textContent = text;
@@ -564,9 +621,11 @@
     bytes: (i) => bytes[i],
     layout: () => topLevel.map((r) => ({ node: r.item.node, kind: r.item.kind, weight: r.item.w, x: r.x, y: r.y, w: r.w, h: r.h, colour: r.fill })),
     canvasSize: () => ({ w: canvas.clientWidth, h: canvas.clientHeight }),
+    timings: () => Object.assign({}, timings),
   });
 
   facts();
   window.addEventListener('resize', () => { draw(); renderRows(); });
   show(nodeOfFragment());
+  timings.drawn = performance.now();
 })();
