@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 PRESET ?= dev
 
-.PHONY: all build run test test-portable test-sanitize test-tsan analyse bench install windows package clean
+.PHONY: all build run map test test-portable test-sanitize test-tsan analyse bench install windows package clean
 
 all: build
 
@@ -15,6 +15,14 @@ build:
 
 run: build
 	@./build/$(PRESET)/dirgauge/dirgauge $(ARGS)
+
+# dirgauge-map on a saved report: make map ARGS="report.txt -o map.html".
+# Builds only that program, and shows the build's output only if it fails.
+map:
+	@cmake --preset $(PRESET) >/dev/null
+	@mkdir -p build && cmake --build --preset $(PRESET) -j $(JOBS) --target dirgauge-map >build/map-build.log 2>&1 \
+	  || { cat build/map-build.log; exit 1; }
+	@./build/$(PRESET)/dirgauge-map/dirgauge-map $(ARGS)
 
 # The whole suite, then once more with the portable POSIX host, then under
 # the sanitizers, then under ThreadSanitizer (where the compiler has it),

@@ -282,6 +282,32 @@ class Checks:
         self.shot("growth.png")
 
 
+def showcase(checks, work):
+    """The picture for the README: the map of a project-like tree, zoomed
+    one level in, with a directory pointed at."""
+    top = os.path.join(work, "showcase", "project")
+    layout = {"src/core": 420000, "src/ui/widgets": 260000, "src/ui/themes": 90000, "src/net": 150000,
+              "docs/manual": 120000, "docs/img": 380000, "build/obj/core": 900000, "build/obj/ui": 610000,
+              "build/bin": 1200000, "node_modules/left-pad": 30000, "node_modules/lodash": 540000,
+              "node_modules/react/cjs": 700000, "node_modules/react/umd": 300000, "assets/video": 2400000,
+              "assets/audio": 800000, "tests/fixtures": 330000, "tests/unit": 80000}
+    for folder, size in layout.items():
+        os.makedirs(os.path.join(top, folder), exist_ok=True)
+        for k in range(3):
+            make_file(os.path.join(top, folder, "f%d" % k), size // (k + 2))
+    report = os.path.join(work, "showcase.txt")
+    with open(report, "wb") as out:
+        out.write(run([checks.args.dirgauge, "project"], cwd=os.path.dirname(top)))
+    b = checks.browser
+    b.call("Emulation.setDeviceMetricsOverride", {"width": 960, "height": 540, "deviceScaleFactor": 1, "mobile": False})
+    checks.open(checks.page([report], "showcase.html"))
+    build = checks.node_named("build")
+    b.mouse("mouseMoved", *checks.point_in(build, centre=False))
+    b.wait_for("document.getElementById('tip').hidden === false")
+    checks.shot("readme-map.png")
+    b.call("Emulation.clearDeviceMetricsOverride")
+
+
 def main():
     parser = argparse.ArgumentParser()
     for flag in ("--map", "--dirgauge", "--dirgauge16", "--shots"):
@@ -303,6 +329,7 @@ def main():
         checks.names_only_as_text()
         checks.dos_edition_and_a_cut_report(base)
         checks.growth(base, report)
+        showcase(checks, work)
         problems = browser.problems()
         check(not problems, "the console reported: %s" % problems)
     except Failure as failure:
