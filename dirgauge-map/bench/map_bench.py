@@ -178,7 +178,7 @@ def main():
     tenth = os.path.join(work, "tenth.txt")
     with open(full, "rb") as source, open(tenth, "wb") as out:
         lines = source.read().split(b"\n")
-        directories = len(lines) - 11
+        directories = len(lines) - 10  # 8 header lines, the rule, and the empty piece after the last line end
         keep = lines[:8 + directories // 10]
         out.write(b"\n".join(keep) + b"\n" + b"-" * 58 + b"\r\n")
 
