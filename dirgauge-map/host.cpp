@@ -44,7 +44,7 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
 bool RemoveFile(const std::string& path) { return _wremove(Wide(path).c_str()) == 0; }
 unsigned long ProcessId() { return static_cast<unsigned long>(_getpid()); }
 #else
-void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+void PrepareProcess() { (void)std::signal(SIGXFSZ, SIG_IGN); }
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 void UseBinary(std::FILE*) {}
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }

@@ -16,7 +16,7 @@ std::string HumanBytes(int64_t bytes) {
         ++unit;
     }
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f ", value);
+    (void)std::snprintf(text, sizeof text, "%.1f ", value);
     return std::string(text) + std::string(kUnits[unit]);
 }
 

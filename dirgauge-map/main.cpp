@@ -25,7 +25,7 @@ constexpr int kDone = 0;
 constexpr int kIncomplete = 1;
 constexpr int kFailed = 2;
 
-void Complain(const std::string& text) { std::fprintf(stderr, "dirgauge-map: %s\n", text.c_str()); }
+void Complain(const std::string& text) { (void)std::fprintf(stderr, "dirgauge-map: %s\n", text.c_str()); }
 
 std::string Label(const std::string& name) { return name == "-" ? "standard input" : name; }
 
@@ -42,7 +42,7 @@ bool Read(const std::string& name, LoadedReport& report) {
             return false;
         }
     }
-    const auto closer = [&] { if (stream != stdin) std::fclose(stream); };
+    const auto closer = [&] { if (stream != stdin) (void)std::fclose(stream); };  // read only: nothing to lose
     try {
         LineSource source(stream);
         report.end = ReadReport(source, report.tree);
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
             return kFailed;
         }
         if (parsed.options->help) {
-            std::fputs(kUsage, stdout);
+            (void)std::fputs(kUsage, stdout);  // the flush below tells
             return std::fflush(stdout) == 0 ? kDone : kFailed;
         }
         if (parsed.options->version) {

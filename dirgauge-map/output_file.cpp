@@ -68,7 +68,7 @@ bool OutputFile::Commit() {
 }
 
 void OutputFile::Discard() {
-    if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
+    if (stream_ != nullptr && stream_ != stdout) (void)std::fclose(stream_);  // a file given up on
     stream_ = nullptr;
     if (!temporary_.empty()) host::RemoveFile(temporary_);
     temporary_.clear();

@@ -198,7 +198,7 @@ TEST_F(MapCli, ReadsStandardInputAndRefusesToWriteAPageToATerminal) {
 
     auto terminal = dirgauge::testing::RunOnTerminal(DIRGAUGE_MAP_PATH, {In("r.txt")}, folder.Root());
     EXPECT_EQ(terminal.status, 2);
-    EXPECT_EQ(terminal.out.find("<"), std::string::npos);
+    EXPECT_EQ(terminal.out.find('<'), std::string::npos);
     // Records are text and may go to the terminal.
     auto top = dirgauge::testing::RunOnTerminal(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "1"}, folder.Root());
     EXPECT_EQ(top.status, 0);

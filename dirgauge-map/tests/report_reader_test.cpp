@@ -37,12 +37,12 @@ struct Read {
 // The reader on `text`, through a real stream as the program reads it.
 Read ReadText(const std::string& text) {
     std::FILE* stream = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), stream);
+    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), stream), text.size());
     std::rewind(stream);
     Read read;
     dgmap::LineSource source(stream);
     read.end = dgmap::ReadReport(source, read.tree);
-    std::fclose(stream);
+    EXPECT_EQ(std::fclose(stream), 0);
     return read;
 }
 
@@ -142,7 +142,7 @@ TEST(ReportReader, RecoversEveryDirectoryOfRealReports) {
             if (tree.windowsBase) {
                 for (char& c : base)
                     if (c == '/') c = '\\';
-                base = "C:" + base;
+                base.insert(0, "C:");
             }
             const std::string text = Report(program, base);
             const Read read = ReadText(text);
@@ -266,8 +266,8 @@ TEST(ReportReader, ReadsWhatTheDosEditionLeavesWhenItStops) {
     std::string text;
     char block[4096];
     for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
-    std::fclose(file);
-    std::remove(options.stdout_path.c_str());
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(std::remove(options.stdout_path.c_str()), 0);
     const Read read = ReadText(text);
     EXPECT_FALSE(read.end.complete);
     EXPECT_EQ(read.tree.size(), 0u);
@@ -292,8 +292,8 @@ TEST(ReportReader, ReadsAReportCutByAFullDisk) {
         ASSERT_NE(file, nullptr);
         std::string text(4096, '\0');
         text.resize(std::fread(text.data(), 1, text.size(), file));
-        std::fclose(file);
-        std::remove(options.stdout_path.c_str());
+        EXPECT_EQ(std::fclose(file), 0);
+        EXPECT_EQ(std::remove(options.stdout_path.c_str()), 0);
         const Read cut = ReadText(text);
         EXPECT_FALSE(cut.end.complete);
         ASSERT_GT(cut.tree.size(), 0u);
