@@ -593,8 +593,9 @@
     }
     $('facts').textContent = text;
     const problems = [];
-    if (growth && !data.older.complete) problems.push(data.older.file + ' is incomplete: ' + data.older.stop + '.');
-    if (!r.complete) problems.push((growth ? r.file + ' is incomplete: ' : 'Incomplete report: ') + r.stop + '. The map shows the directories before it.');
+    const sentence = (text) => (text.endsWith('.') ? text : text + '.');
+    if (growth && !data.older.complete) problems.push(data.older.file + ' is incomplete: ' + sentence(data.older.stop));
+    if (!r.complete) problems.push((growth ? r.file + ' is incomplete: ' : 'Incomplete report: ') + sentence(r.stop) + ' The map shows the directories before it.');
     if (count === 0) problems.push('The report holds no directory.');
     const warning = $('warning');
     warning.textContent = problems.join(' ');
