@@ -24,6 +24,16 @@ std::FILE* OpenForReading(const std::string& path);
 // errno set on failure (EEXIST when it exists).
 std::FILE* CreateNew(const std::string& path);
 
+enum class PathKind { Missing, Regular, Directory, Other };
+
+// What `path` names now: nothing, a regular file, a folder, or something
+// else (a device such as /dev/null, a FIFO, a socket).
+PathKind KindOf(const std::string& path);
+
+// Opens an existing file that is not a regular one (a device, a FIFO) for
+// writing, as it is; null with errno set on failure.
+std::FILE* OpenExisting(const std::string& path);
+
 // Puts `from` in the place of `to` in one step, replacing a file there.
 bool MoveIntoPlace(const std::string& from, const std::string& to);
 

@@ -26,6 +26,20 @@ bool OutputFile::Open() {
         stream_ = stdout;
         return true;
     }
+    switch (host::KindOf(target_)) {
+        case host::PathKind::Directory:
+            error_ = "cannot write " + target_ + ": it is a folder";
+            return false;
+        case host::PathKind::Other:
+            // A device or a FIFO is written as it is: renaming a file over
+            // /dev/null would replace the device.
+            stream_ = host::OpenExisting(target_);
+            if (stream_ == nullptr) error_ = "cannot write " + target_ + ": " + host::ErrorText(errno);
+            return stream_ != nullptr;
+        case host::PathKind::Missing:
+        case host::PathKind::Regular:
+            break;
+    }
     const std::string folder = FolderOf(target_);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string name = folder + ".dirgauge-map-" + std::to_string(host::ProcessId()) + "-" +
@@ -58,6 +72,7 @@ bool OutputFile::Commit() {
         Discard();
         return false;
     }
+    if (temporary_.empty()) return true;  // a device or a FIFO, written in place
     if (!host::MoveIntoPlace(temporary_, target_)) {
         error_ = "cannot write " + target_ + ": " + host::ErrorText(errno);
         Discard();

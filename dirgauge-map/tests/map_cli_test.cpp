@@ -1,6 +1,7 @@
 // dirgauge-map as a user runs it: what it writes for a report, what it says
 // for a file that is not one, and that a failed run leaves nothing behind.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -142,6 +143,25 @@ TEST_F(MapCli, AFailedWriteLeavesNoFileBehind) {
     run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", In("map.html")}, options);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(Slurp(In("map.html")), "old");
+}
+
+TEST_F(MapCli, WritesToADeviceInPlaceAndNeverReplacesIt) {
+    // A temporary file renamed over /dev/null would put a regular file in
+    // the device's place (as root, in /dev).
+    Write(In("r.txt"), kSmall);
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", "/dev/null"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat facts {};
+    ASSERT_EQ(stat("/dev/null", &facts), 0);
+    EXPECT_TRUE(S_ISCHR(facts.st_mode));
+
+    run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", "/dev/full"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot write /dev/full"), std::string::npos) << run.err;
+
+    run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", folder.Root()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Entries(folder.Root()), std::set<std::string>{"r.txt"});
 }
 
 TEST_F(MapCli, WritesRecordsForOtherTools) {
