@@ -28,7 +28,7 @@ dgmap::DirTree Tree(const std::string& base, const std::vector<Line>& lines) {
         paths.resize(static_cast<size_t>(line.depth));
         paths.push_back(line.depth == 0 ? base : paths.back() + "\\" + line.name);
         char fields[64];
-        std::snprintf(fields, sizeof fields, "%10d  0.00%%  0.00%% ", line.bytes);
+        (void)std::snprintf(fields, sizeof fields, "%10d  0.00%%  0.00%% ", line.bytes);
         text += fields + std::string(static_cast<size_t>(2 * (line.depth + 1)), ' ') + paths.back() + " \r\n";
     }
     text += std::string(58, '-') + "\r\n";
