@@ -72,14 +72,7 @@ void TextOut::JsonStringPiece(std::string_view text) {
         if (text.empty()) break;
         const auto c = static_cast<unsigned char>(text.front());
         if (c >= 0x80) {
-            const size_t length = ValidSequenceLength(text);
-            if (length == 0) {
-                buffer_.append("\xEF\xBF\xBD");
-                text.remove_prefix(1);
-            } else {
-                buffer_.append(text.substr(0, length));
-                text.remove_prefix(length);
-            }
+            MoveCharacter(text, buffer_);
             continue;
         }
         text.remove_prefix(1);

@@ -32,19 +32,21 @@ size_t ValidSequenceLength(std::string_view text) {
     return length;
 }
 
+void MoveCharacter(std::string_view& text, std::string& out) {
+    const size_t length = ValidSequenceLength(text);
+    if (length == 0) {
+        out.append("\xEF\xBF\xBD");
+        text.remove_prefix(1);
+    } else {
+        out.append(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+}
+
 std::string ValidUtf8(std::string_view text) {
     std::string result;
     result.reserve(text.size());
-    while (!text.empty()) {
-        const size_t length = ValidSequenceLength(text);
-        if (length == 0) {
-            result.append("\xEF\xBF\xBD");
-            text.remove_prefix(1);
-        } else {
-            result.append(text.substr(0, length));
-            text.remove_prefix(length);
-        }
-    }
+    while (!text.empty()) MoveCharacter(text, result);
     return result;
 }
 

@@ -10,6 +10,10 @@ namespace dgmap {
 // or 0 when its first byte does not start one.
 size_t ValidSequenceLength(std::string_view text);
 
+// Moves the character at the start of `text` (not empty) to `out`: its
+// valid UTF-8 sequence, or U+FFFD for a byte that starts none.
+void MoveCharacter(std::string_view& text, std::string& out);
+
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
 
