@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 PRESET ?= dev
 
-.PHONY: all build run test test-portable test-sanitize test-tsan analyse bench install windows package clean
+.PHONY: all build run map test test-portable test-sanitize test-tsan analyse bench install windows package clean
 .PHONY: help uninstall
 
 all: build
@@ -22,6 +22,14 @@ run:
 	@cmake --preset $(PRESET) >/dev/null
 	@GNUMAKEFLAGS=--no-print-directory cmake --build --preset $(PRESET) -j $(JOBS) --target dirgauge >&2
 	@./build/$(PRESET)/dirgauge/dirgauge $(ARGS)
+
+# dirgauge-map on a saved report: make map ARGS="report.txt -o map.html".
+# Like run: only that program, the build's messages on standard error.
+## build dirgauge-map alone, run it on ARGS (a saved report and its options)
+map:
+	@cmake --preset $(PRESET) >/dev/null
+	@GNUMAKEFLAGS=--no-print-directory cmake --build --preset $(PRESET) -j $(JOBS) --target dirgauge-map >&2
+	@./build/$(PRESET)/dirgauge-map/dirgauge-map $(ARGS)
 
 # The whole suite, then once more with the portable POSIX host, then under
 # the sanitizers, then under ThreadSanitizer (where the compiler has it),

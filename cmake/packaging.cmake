@@ -16,7 +16,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "how the bytes under a directory are sprea
 # Debian shows the description as it stands: no line over 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION "dirgauge and dirgauge16 report the total size of every directory of a tree,
 with its share of its parent and of the drive; dirgauge16 writes the report
-as the DOS edition did.
+as the DOS edition did. dirgauge-map turns a saved report into a treemap
+page, a sorted list or records for other tools, and compares two reports.
 Directories whose names begin with a dot are not counted, and a directory
 that cannot be read counts as empty.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

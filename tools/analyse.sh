@@ -12,7 +12,7 @@ for tool in clang-tidy cppcheck; do
     exit 0
   fi
 done
-mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/' | grep -v '^bench/' | grep -v '^platform/windows/')
+mapfile -t sources < <(git ls-files '*.cpp' | grep -v -e '^tests/' -e '/tests/' | grep -v '^bench/' | grep -v '^platform/windows/')
 mapfile -t windows_sources < <(git ls-files 'platform/windows/*.cpp')
 
 checks='-*,bugprone-*,-bugprone-easily-swappable-parameters,-bugprone-narrowing-conversions,cert-err33-c,clang-analyzer-*,-clang-analyzer-security.insecureAPI.*,performance-*,misc-redundant-expression,misc-unused-using-decls'

@@ -5,7 +5,8 @@
 # include each other in a circle, or when a layer includes one above it:
 #   platform/ (the interface and what every flavour shares)
 #     <- platform/posix/, platform/read_ahead/, platform/windows/ (flavours)
-#     <- report/ <- dirgauge/, dirgauge16/, dirgauge-map/
+#     <- report/ <- dirgauge/, dirgauge16/ (and dirgauge-map/, which includes
+#        none of them)
 # and a flavour never includes another flavour (the read-ahead is the POSIX
 # flavour's). Tests, the bench and the fuzz harnesses may include anything.
 # Usage: tools/include_graph.sh [--dot]
@@ -15,7 +16,7 @@ if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   echo "include graph: skipped: not a git checkout"
   exit 77
 fi
-git ls-files --cached --others --exclude-standard '*.h' '*.cpp' | grep -v -e '^tests/' -e '^bench/' -e '^fuzz/' |
+git ls-files --cached --others --exclude-standard '*.h' '*.cpp' | grep -v -e '^tests/' -e '/tests/' -e '^bench/' -e '/bench/' -e '^fuzz/' |
   python3 -c '
 import re, sys
 dot = "--dot" in sys.argv[1:]

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Benchmark of dirgauge-map on the report of a million directories.
+
+    map_bench.py --map build/release/dirgauge-map/dirgauge-map [--report R] [--out bench/results/map.md]
+
+Without --report it writes a report of a synthetic tree itself (in the form
+dirgauge writes, which is much faster than making and scanning a real
+tree); with --report it takes that one. It measures:
+
+- conversion speed in MB of report a second, at the full size and at a
+  tenth of it (the two must be about equal: the work is linear);
+- the size of the page against the report's;
+- the time from opening the page in headless Chromium to its first
+  picture (the page has drawn its treemap and the browser has painted);
+- the same for the growth view of two such reports.
+
+Each time is the best of a few runs: the machine is shared, and the best
+run is the one least disturbed by others.
+"""
+
+import argparse
+import datetime
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
+from cdp_pipe import Browser, find_browser  # noqa: E402
+
+TARGET_MB_PER_S = 100.0
+TARGET_PAGE_RATIO = 0.5
+TARGET_FIRST_PICTURE_S = 2.0
+
+HEADER = ("Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
+          "-- rebuilt for today's hosts by the dirgauge team --------\r\n\r\n"
+          " base directory %s \r\n\r\n"
+          "bytes       %%rel   %%abs   directory                        \r\n"
+          "absolute                                                  \r\n" + "-" * 58 + "\r\n")
+RULE = "-" * 58 + "\r\n"
+CAPACITY = 500 * 10**9
+
+
+def synthetic_tree(directories, seed, grow=0.0):
+    """Depths, names and own bytes of a tree of `directories` directories in
+    report order: a few wide levels near the top, then narrower ones, with
+    names of a few words (as real trees have). With `grow`, that share of
+    the directories changes size and a few are renamed (new and gone)."""
+    rng = random.Random(seed)
+    words = ["src", "lib", "cache", "build", "node_modules", "share", "doc", "test", "data", "img", "include",
+             "local", "config", "python3", "site-packages", "locale", "icons", "man", "bin", "tmp"]
+    depth, names, own = [], [], []
+    change = random.Random(seed + 1)
+
+    def add(d, name):
+        depth.append(d)
+        size = rng.randrange(0, 200000)
+        if grow and change.random() < grow:
+            size = size * 2 + 4096
+        if grow and change.random() < grow / 10:
+            name = name + "-new"
+        names.append(name)
+        own.append(size)
+
+    add(0, "")
+    # Fan-outs per level: 25 * 20 * 10 * 10 * 5 * 3 leaves, just over a
+    # million directories with the ones above them; siblings' names differ.
+    fanouts = [25, 20, 10, 10, 5, 3]
+    counter = [0]
+
+    def walk(d):
+        if len(depth) >= directories or d > len(fanouts):
+            return
+        for k in range(fanouts[d - 1]):
+            if len(depth) >= directories:
+                return
+            counter[0] += 1
+            add(d, "%s-%d" % (words[rng.randrange(len(words))], k))
+            walk(d + 1)
+
+    while len(depth) < directories:
+        walk(1)
+    return depth, names, own
+
+
+def write_report(path, base, tree):
+    depth, names, own = tree
+    count = len(depth)
+    totals = list(own)
+    parents = [-1] * count
+    stack = []
+    for i in range(count):
+        d = depth[i]
+        del stack[d:]
+        parents[i] = stack[-1] if stack else -1
+        stack.append(i)
+    for i in range(count - 1, 0, -1):
+        totals[parents[i]] += totals[i]
+    with open(path, "w", encoding="utf-8", newline="") as out:
+        out.write(HEADER % base)
+        paths = []
+        lines = []
+        for i in range(count):
+            d = depth[i]
+            del paths[d:]
+            paths.append(base if d == 0 else paths[-1] + "\\" + names[i])
+            parent_total = totals[parents[i]] if i else 0
+            rel = 100.0 * totals[i] / parent_total if parent_total else 0.0
+            lines.append("%10d %5.2f%% %5.2f%% %s%s \r\n" % (totals[i], rel, 100.0 * totals[i] / CAPACITY,
+                                                             " " * (2 * (d + 1)), paths[-1]))
+            if len(lines) > 10000:
+                out.write("".join(lines))
+                lines = []
+        out.write("".join(lines))
+        out.write(RULE)
+
+
+def best_time(command, runs):
+    best = None
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def first_picture(browser_path, page, runs):
+    """Seconds from asking the browser to open `page` to its first painted
+    treemap: the page sets data-drawn when it has drawn, and a frame later
+    the picture is on screen."""
+    best = None
+    for _ in range(runs):
+        browser = Browser(browser_path, guard_seconds=300)
+        try:
+            browser.open_page()
+            browser.navigate("about:blank")
+            start = time.perf_counter()
+            browser.call("Page.navigate", {"url": "file://" + page})
+            browser.wait_for("document.body && document.body.dataset.drawn", guard_seconds=300)
+            browser.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))", await_promise=True)
+            elapsed = time.perf_counter() - start
+            problems = browser.problems()
+            if problems:
+                raise RuntimeError("the page reported: %s" % problems)
+        finally:
+            browser.close()
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def verdict(met):
+    return "met" if met else "not met"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--map", required=True, help="the dirgauge-map program")
+    parser.add_argument("--report", help="a report of about a million directories (default: a synthetic one)")
+    parser.add_argument("--directories", type=int, default=1000000)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--out", default=os.path.join(HERE, "..", "..", "bench", "results", "map.md"))
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="dgmap-bench-")
+    rows = []
+
+    if args.report:
+        full = args.report
+        newer = None
+    else:
+        full = os.path.join(work, "full.txt")
+        write_report(full, "C:\\bench", synthetic_tree(args.directories, 1))
+        newer = os.path.join(work, "newer.txt")
+        write_report(newer, "D:\\bench", synthetic_tree(args.directories, 1, grow=0.1))
+    tenth = os.path.join(work, "tenth.txt")
+    with open(full, "rb") as source, open(tenth, "wb") as out:
+        lines = source.read().split(b"\n")
+        directories = len(lines) - 10  # 8 header lines, the rule, and the empty piece after the last line end
+        keep = lines[:8 + directories // 10]
+        out.write(b"\n".join(keep) + b"\n" + b"-" * 58 + b"\r\n")
+
+    sizes = {}
+    for name, report in (("full", full), ("tenth", tenth)):
+        page = os.path.join(work, name + ".html")
+        seconds = best_time([args.map, report, "-o", page], args.runs)
+        sizes[name] = (os.path.getsize(report), os.path.getsize(page), seconds)
+    report_bytes, page_bytes, seconds = sizes["full"]
+    tenth_bytes, _, tenth_seconds = sizes["tenth"]
+    speed = report_bytes / seconds / 1e6
+    tenth_speed = tenth_bytes / tenth_seconds / 1e6
+    ratio = page_bytes / report_bytes
+    rows.append(("conversion, %d directories (%.1f MB report)" % (directories, report_bytes / 1e6),
+                 "%.2f s, %.0f MB/s" % (seconds, speed), ">= %.0f MB/s" % TARGET_MB_PER_S, verdict(speed >= TARGET_MB_PER_S)))
+    rows.append(("conversion, a tenth of it (%.1f MB)" % (tenth_bytes / 1e6), "%.3f s, %.0f MB/s" % (tenth_seconds, tenth_speed),
+                 "linear: within a factor 1.5 of the full size's speed",
+                 verdict(speed / 1.5 <= tenth_speed <= speed * 1.5)))
+    rows.append(("page size", "%.1f MB, %.2f of the report" % (page_bytes / 1e6, ratio), "<= %.2f" % TARGET_PAGE_RATIO,
+                 verdict(ratio <= TARGET_PAGE_RATIO)))
+
+    browser = find_browser()
+    if browser:
+        seconds = first_picture(browser, os.path.join(work, "full.html"), args.runs)
+        rows.append(("open to first picture, map", "%.2f s" % seconds, "< %.0f s" % TARGET_FIRST_PICTURE_S,
+                     verdict(seconds < TARGET_FIRST_PICTURE_S)))
+    if newer:
+        growth = os.path.join(work, "growth.html")
+        seconds = best_time([args.map, full, newer, "-o", growth], args.runs)
+        both = os.path.getsize(full) + os.path.getsize(newer)
+        rows.append(("growth view, conversion of two reports (%.1f MB)" % (both / 1e6),
+                     "%.2f s, %.0f MB/s" % (seconds, both / seconds / 1e6), ">= %.0f MB/s" % TARGET_MB_PER_S,
+                     verdict(both / seconds / 1e6 >= TARGET_MB_PER_S)))
+        growth_ratio = os.path.getsize(growth) / os.path.getsize(newer)
+        rows.append(("growth page size", "%.1f MB, %.2f of the newer report" % (os.path.getsize(growth) / 1e6, growth_ratio),
+                     "<= %.2f" % TARGET_PAGE_RATIO, verdict(growth_ratio <= TARGET_PAGE_RATIO)))
+        if browser:
+            seconds = first_picture(browser, growth, args.runs)
+            rows.append(("open to first picture, growth view", "%.2f s" % seconds, "< %.0f s" % TARGET_FIRST_PICTURE_S,
+                         verdict(seconds < TARGET_FIRST_PICTURE_S)))
+
+    text = ["# dirgauge-map on a million directories", "",
+            "%s, %d CPUs, best of %d runs; %s." % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), os.cpu_count(),
+                                                  args.runs, "report " + args.report if args.report else
+                                                  "synthetic reports written by map_bench.py (the newer one with 10 % of "
+                                                  "the directories changed and 1 % renamed)"),
+            "", "| what | measured | target | |", "|---|--:|---|---|"]
+    text += ["| %s | %s | %s | %s |" % row for row in rows]
+    if not browser:
+        text.append("")
+        text.append("No headless Chromium here: the times to the first picture were not measured.")
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+    with open(args.out, "w") as out:
+        out.write("\n".join(text) + "\n")
+    print("\n".join(text))
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
+    os.rmdir(work)
+
+
+if __name__ == "__main__":
+    main()

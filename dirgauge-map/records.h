@@ -1,0 +1,20 @@
+// One record per directory for other tools: comma-separated values or JSON
+// lines, written straight from the tree.
+#pragma once
+
+#include "dirgauge-map/dir_tree.h"
+#include "dirgauge-map/text_out.h"
+
+namespace dgmap {
+
+// A header row "path,depth,total,own,rel,abs", then one row per directory.
+void WriteCsv(const DirTree& tree, TextOut& out);
+
+// One JSON object per line and directory:
+// {"path":...,"depth":...,"total":...,"own":...,"rel":...,"abs":...}
+void WriteJsonLines(const DirTree& tree, TextOut& out);
+
+// The `count` largest directories, by total or by own bytes, one line each.
+void WriteTop(const DirTree& tree, size_t count, bool byOwn, TextOut& out);
+
+}  // namespace dgmap

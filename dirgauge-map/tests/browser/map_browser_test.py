@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""The map's pages in headless Chromium, used the way a person uses them:
+the reports come from the project's own programs on a fixture tree made
+here, and the page is clicked, typed into and read back.
+
+Exit status 0 when every check holds, 1 when one fails, 77 (skipped) when
+no headless Chromium is installed.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp_pipe import Browser, find_browser  # noqa: E402
+
+SKIPPED = 77
+# Names that would run something if the page ever took a name for markup or
+# code: each calls pwned(), which the test defines and watches.
+HOSTILE = ["<img src=x onerror=pwned()>", "javascript:pwned()", "\"'&amp;", "{{pwned()}}", "${pwned()}"]
+# '/' cannot be in a host name, so these come in a report written here.
+HOSTILE_IN_REPORT = ["</script><script>pwned()</script>", "<!--<script>pwned()</script>"]
+WATCH = "window.pwned = () => { window.__pwned = (window.__pwned || 0) + 1; };"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def make_file(path, size):
+    with open(path, "wb") as out:
+        out.write(b"x" * size)
+
+
+def build_tree(top):
+    """A tree whose sizes the checks know; returns the base directory."""
+    base = os.path.join(top, "base")
+    for d in ["big/inner", "mid", "small"] + HOSTILE + ["\u00e9t\u00e9 \u65e5\u672c"]:
+        os.makedirs(os.path.join(base, d), exist_ok=True)
+    make_file(os.path.join(base, "own"), 4000)
+    make_file(os.path.join(base, "big/f"), 60000)
+    make_file(os.path.join(base, "big/inner/f"), 20000)
+    make_file(os.path.join(base, "big/inner/x"), 5000)
+    make_file(os.path.join(base, "mid/f"), 30000)
+    make_file(os.path.join(base, "small/f"), 5000)
+    for k, name in enumerate(HOSTILE):
+        make_file(os.path.join(base, name, "f"), 1000 + 500 * k)
+    return base
+
+
+def run(command, cwd=None, want=0):
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    check(result.returncode == want, "%s ended with %d: %s" % (command, result.returncode, result.stderr.decode()))
+    return result.stdout
+
+
+class Checks:
+    def __init__(self, args, browser, work):
+        self.args = args
+        self.browser = browser
+        self.work = work
+        self.shots = args.shots
+        os.makedirs(self.shots, exist_ok=True)
+
+    # ---- helpers -------------------------------------------------------------
+    def page(self, report_paths, name):
+        out = os.path.join(self.work, name)
+        run([self.args.map] + report_paths + ["-o", out])
+        return out
+
+    def open(self, path, fragment=""):
+        b = self.browser
+        b.navigate("about:blank")
+        b.navigate("file://" + path + fragment)
+        b.wait_for("document.body.dataset.drawn")
+
+    def js(self, expression):
+        return self.browser.evaluate(expression)
+
+    def layout(self):
+        return self.js("dirgaugeMap.layout()")
+
+    def node_named(self, suffix):
+        return self.js("""(() => { for (let i = 0; ; i++) { const p = dirgaugeMap.path(i); if (p === undefined) return -1;
+                         if (p.endsWith(%r)) return i; } })()""" % ("\\" + suffix))
+
+    def point_in(self, node, centre=True):
+        """The centre of `node`'s rectangle, or a point in its label strip
+        (inside it, but outside what is nested in it)."""
+        box = self.js("(() => { const r = document.getElementById('map').getBoundingClientRect(); return [r.left, r.top]; })()")
+        for rect in self.layout():
+            if rect["node"] == node and rect["kind"] == "dir":
+                if centre:
+                    return box[0] + rect["x"] + rect["w"] / 2, box[1] + rect["y"] + rect["h"] / 2
+                return box[0] + rect["x"] + 6, box[1] + rect["y"] + 6
+        raise Failure("directory %d is not drawn" % node)
+
+    def wait_current(self, node):
+        self.browser.wait_for("dirgaugeMap.current() === %d" % node)
+
+    def rows(self):
+        return self.js("""[...document.querySelectorAll('#spacer .row')].sort((a, b) => a.dataset.index - b.dataset.index)
+                          .map((r) => ({cells: [...r.children].map((c) => c.textContent), cls: r.className}))""")
+
+    def shot(self, name):
+        self.browser.screenshot(os.path.join(self.shots, name))
+
+    # ---- the map of one report -----------------------------------------------
+    def map_of_a_real_report(self):
+        base = build_tree(self.work)
+        report = os.path.join(self.work, "report.txt")
+        with open(report, "wb") as out:
+            out.write(run([self.args.dirgauge, base]))
+        page = self.page([report], "map.html")
+        self.open(page)
+
+        # Rectangles: area = bytes, within a pixel along each side.
+        size = self.js("dirgaugeMap.canvasSize()")
+        total = self.js("dirgaugeMap.bytes(0)")
+        check(total == 4000 + 85000 + 30000 + 5000 + sum(1000 + 500 * k for k in range(len(HOSTILE))), "total %s" % total)
+        rects = self.layout()
+        check(len(rects) >= 8, "only %d rectangles drawn" % len(rects))
+        for r in rects:
+            want = size["w"] * size["h"] * r["weight"] / total
+            check(abs(r["w"] * r["h"] - want) <= r["w"] + r["h"], "rectangle of %s: %s, want area %s" % (r, r["w"] * r["h"], want))
+        check(any(r["kind"] == "files" and r["weight"] == 4000 for r in rects), "the base's own files have no rectangle")
+        self.shot("map.png")
+
+        # The list: every child, largest first, with exact bytes and shares.
+        rows = self.rows()
+        sizes = [int(r["cells"][1]) for r in rows]
+        check(sizes == sorted(sizes, reverse=True), "list not sorted: %s" % sizes)
+        check(rows[0]["cells"][0] == "big" and rows[0]["cells"][1] == "85000", "first row %s" % rows[0])
+        check(rows[0]["cells"][3].startswith("63.43") and rows[0]["cells"][3].endswith(" %"), "%%rel of big: %s" % rows[0])
+        names = [r["cells"][0] for r in rows]
+        for name in HOSTILE:
+            check(name in names, "the name %r is not shown as text (%s)" % (name, names))
+
+        # Hover shows the full path, bytes and shares.
+        big = self.node_named("big")
+        self.browser.mouse("mouseMoved", *self.point_in(big, centre=False))
+        self.browser.wait_for("document.getElementById('info').textContent.includes('85000 bytes')")
+        tip = self.js("[document.getElementById('tip').hidden, document.getElementById('tip').textContent]")
+        check(not tip[0] and (base + "\\big") in tip[1] and "%rel 63.43 %" in tip[1], "tip: %s" % tip)
+
+        x, y = self.point_in(big)
+        # A click zooms in; the fragment names the directory; the
+        # breadcrumb, Backspace and the back button zoom out.
+        self.browser.click(x, y)
+        self.wait_current(big)
+        check(self.js("location.hash") == "#/big", "fragment %s" % self.js("location.hash"))
+        crumbs = self.js("[...document.querySelectorAll('#crumbs button')].map((b) => b.textContent)")
+        check(crumbs == [base, "big"], "breadcrumb %s" % crumbs)
+        self.shot("map-zoomed.png")
+        self.js("document.querySelector('#crumbs button').click()")
+        self.wait_current(0)
+        self.browser.click(x, y)
+        self.wait_current(big)
+        self.browser.key("Backspace", "Backspace", 8)
+        self.wait_current(0)
+        self.browser.click(x, y)
+        self.wait_current(big)
+        self.js("history.back()")
+        self.wait_current(0)
+
+        # A bookmarked fragment opens where it points.
+        inner = self.node_named("big\\inner")
+        self.open(page, "#/big/inner")
+        self.wait_current(inner)
+
+        # Keyboard only: Tab to the map, arrows, Enter in, Escape out.
+        self.open(page)
+        self.browser.key("Tab", "Tab", 9)
+        check(self.js("document.activeElement.id") == "map", "Tab went to %s" % self.js("document.activeElement.id"))
+        self.browser.key("ArrowRight", "ArrowRight", 39)
+        self.browser.key("ArrowLeft", "ArrowLeft", 37)
+        check("85000 bytes" in self.js("document.getElementById('info').textContent"), "focus does not tell")
+        self.browser.key("Enter", "Enter", 13)
+        self.wait_current(big)
+        self.browser.key("Escape", "Escape", 27)
+        self.wait_current(0)
+        # ... and in the list: Tab on to it, arrow down, Enter.
+        self.js("document.getElementById('list').focus()")
+        self.browser.key("ArrowDown", "ArrowDown", 40)
+        self.browser.key("Enter", "Enter", 13)
+        self.wait_current(big)
+
+        # Search: paths containing the text, largest first; a click jumps.
+        self.open(page)
+        self.js("document.getElementById('search').focus()")
+        self.browser.type_text("INNER")
+        self.browser.wait_for("document.querySelectorAll('#results button').length > 0")
+        found = self.js("[...document.querySelectorAll('#results button')].map((b) => b.textContent)")
+        check(len(found) == 1 and found[0].endswith(base + "\\big\\inner"), "search found %s" % found)
+        self.js("document.querySelector('#results button').click()")
+        self.wait_current(inner)
+        self.open(page)
+        self.js("document.getElementById('search').focus()")
+        self.browser.type_text("pwned")
+        self.browser.wait_for("document.querySelectorAll('#results button').length > 0")
+        found = self.js("[...document.querySelectorAll('#results button')].map((b) => b.textContent.split('  ')[1])")
+        want = [base + "\\" + n for n in sorted(HOSTILE[:2] + HOSTILE[3:], key=lambda n: -(1000 + 500 * HOSTILE.index(n)))]
+        check(found == want, "search for pwned: %s, want %s" % (found, want))
+
+        # Hover over every rectangle: none of the names may have run.
+        for r in self.layout():
+            box = self.js("(() => { const r = document.getElementById('map').getBoundingClientRect(); return [r.left, r.top]; })()")
+            self.browser.mouse("mouseMoved", box[0] + r["x"] + r["w"] / 2, box[1] + r["y"] + r["h"] / 2)
+        check(self.js("window.__pwned === undefined"), "a name ran as code")
+        check(self.js("document.querySelectorAll('img, iframe, object, embed').length") == 0, "a name became markup")
+        return base, report
+
+    def names_only_as_text(self):
+        header = ("Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n-- x --\r\n\r\n base directory B \r\n\r\n"
+                  "bytes       %rel   %abs   directory                        \r\n"
+                  "absolute                                                  \r\n" + "-" * 58 + "\r\n")
+        lines = ["       300  0.00%  0.00%   B \r\n"]
+        for k, name in enumerate(HOSTILE_IN_REPORT):
+            lines.append("       %3d 50.00%%  0.00%%     B\\%s \r\n" % (150, name))
+        report = os.path.join(self.work, "hostile.txt")
+        with open(report, "w", encoding="utf-8", newline="") as out:
+            out.write(header + "".join(lines) + "-" * 58 + "\r\n")
+        self.open(self.page([report], "hostile.html"))
+        names = [r["cells"][0] for r in self.rows()]
+        check(sorted(names) == sorted(HOSTILE_IN_REPORT), "names %s" % names)
+        check(self.js("window.__pwned === undefined"), "a name ran as code")
+        check(self.js("document.scripts.length") == 2, "a name made a script element")
+
+    def dos_edition_and_a_cut_report(self, base):
+        report = os.path.join(self.work, "report16.txt")
+        text = run([self.args.dirgauge16, base])
+        with open(report, "wb") as out:
+            out.write(text)
+        self.open(self.page([report], "map16.html"))
+        check("dirgauge16" in self.js("document.getElementById('facts').textContent"), "edition not shown")
+        check(self.js("dirgaugeMap.path(1)").startswith(base + "\\"), "DOS path %s" % self.js("dirgaugeMap.path(1)"))
+        cut = os.path.join(self.work, "cut.txt")
+        with open(cut, "wb") as out:
+            out.write(text[: len(text) // 2 + 7])
+        out = os.path.join(self.work, "cut.html")
+        run([self.args.map, cut, "-o", out], want=1)
+        self.open(out)
+        warning = self.js("[document.getElementById('warning').hidden, document.getElementById('warning').textContent]")
+        check(not warning[0] and warning[1].startswith("Incomplete report: the report is cut short in line"), "warning %s" % warning)
+
+    def growth(self, base, old_report):
+        # What changes: mid grows, big shrinks, small goes, new comes.
+        make_file(os.path.join(base, "mid/g"), 40000)
+        os.remove(os.path.join(base, "big/inner/x"))
+        shutil.rmtree(os.path.join(base, "small"))
+        os.makedirs(os.path.join(base, "new"))
+        make_file(os.path.join(base, "new/f"), 7000)
+        # The newer report starts from elsewhere: the roots are aligned.
+        new_report = os.path.join(self.work, "report-new.txt")
+        with open(new_report, "wb") as out:
+            out.write(run([self.args.dirgauge, "base"], cwd=self.work))
+        self.open(self.page([old_report, new_report], "growth.html"))
+        facts = self.js("document.getElementById('facts').textContent")
+        old_total = 124000 + sum(1000 + 500 * k for k in range(len(HOSTILE)))
+        new_total = old_total + 40000 - 5000 - 5000 + 7000
+        check("Difference: +37000 bytes" in facts and str(old_total) in facts and str(new_total) in facts, "facts: %s" % facts)
+        hues = {}
+        for r in self.layout():
+            hues[self.js("dirgaugeMap.path(%d)" % r["node"]).split("\\")[-1]] = r["colour"]
+        check(hues["mid"].startswith("hsl(8,"), "grown mid: %s" % hues.get("mid"))
+        check(hues["big"].startswith("hsl(205,"), "shrunk big: %s" % hues.get("big"))
+        check(hues["new"].startswith("hsl(275,"), "new: %s" % hues.get("new"))
+        check("small" not in hues, "a gone directory is drawn")
+        rows = self.rows()
+        check([r["cells"][0] for r in rows[:4]] == ["mid", "new", "big", "small"], "rows by change: %s" % [r["cells"][:3] for r in rows[:5]])
+        check(rows[0]["cells"][2] == "+39.1 KiB" and "grown" in rows[0]["cls"], "mid row %s" % rows[0])
+        check(rows[3]["cells"][1] == "gone" and "gone" in rows[3]["cls"], "small row %s" % rows[3])
+        self.shot("growth.png")
+
+
+def showcase(checks, work):
+    """The picture for the README: the map of a project-like tree, zoomed
+    one level in, with a directory pointed at."""
+    top = os.path.join(work, "showcase", "project")
+    layout = {"src/core": 420000, "src/ui/widgets": 260000, "src/ui/themes": 90000, "src/net": 150000,
+              "docs/manual": 120000, "docs/img": 380000, "build/obj/core": 900000, "build/obj/ui": 610000,
+              "build/bin": 1200000, "node_modules/left-pad": 30000, "node_modules/lodash": 540000,
+              "node_modules/react/cjs": 700000, "node_modules/react/umd": 300000, "assets/video": 2400000,
+              "assets/audio": 800000, "tests/fixtures": 330000, "tests/unit": 80000}
+    for folder, size in layout.items():
+        os.makedirs(os.path.join(top, folder), exist_ok=True)
+        for k in range(3):
+            make_file(os.path.join(top, folder, "f%d" % k), size // (k + 2))
+    report = os.path.join(work, "showcase.txt")
+    with open(report, "wb") as out:
+        out.write(run([checks.args.dirgauge, "project"], cwd=os.path.dirname(top)))
+    b = checks.browser
+    b.call("Emulation.setDeviceMetricsOverride", {"width": 960, "height": 540, "deviceScaleFactor": 1, "mobile": False})
+    checks.open(checks.page([report], "showcase.html"))
+    build = checks.node_named("build")
+    b.mouse("mouseMoved", *checks.point_in(build, centre=False))
+    b.wait_for("document.getElementById('tip').hidden === false")
+    checks.shot("readme-map.png")
+    b.call("Emulation.clearDeviceMetricsOverride")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for flag in ("--map", "--dirgauge", "--dirgauge16", "--shots"):
+        parser.add_argument(flag, required=True)
+    args = parser.parse_args()
+    for name in ("map", "dirgauge", "dirgauge16", "shots"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    executable = find_browser()
+    if not executable:
+        print("skipped: no headless Chromium (Debian package chromium-headless-shell) is installed")
+        return SKIPPED
+    work = tempfile.mkdtemp(prefix="dgmap-page-")
+    browser = Browser(executable)
+    try:
+        browser.open_page()
+        browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+        checks = Checks(args, browser, work)
+        base, report = checks.map_of_a_real_report()
+        checks.names_only_as_text()
+        checks.dos_edition_and_a_cut_report(base)
+        checks.growth(base, report)
+        showcase(checks, work)
+        problems = browser.problems()
+        check(not problems, "the console reported: %s" % problems)
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        try:
+            browser.screenshot(os.path.join(args.shots, "failure.png"))
+        except Exception:  # the browser may be gone; the failure is what counts
+            pass
+        return 1
+    except Exception:
+        traceback.print_exc()
+        try:
+            browser.screenshot(os.path.join(args.shots, "failure.png"))
+        except Exception:  # as above
+            pass
+        return 1
+    finally:
+        browser.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("passed: map, zoom, fragment, keyboard, search, hostile names, DOS edition, cut report, growth")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

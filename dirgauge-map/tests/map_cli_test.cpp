@@ -1,0 +1,244 @@
+// dirgauge-map as a user runs it: what it writes for a report, what it says
+// for a file that is not one, and that a failed run leaves nothing behind.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture_tree.h"
+#include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
+
+namespace {
+
+using dirgauge::testing::FixtureTree;
+using dirgauge::testing::RunOptions;
+using dirgauge::testing::RunProgram;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;)
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.insert(entry->d_name);
+    if (dir != nullptr) closedir(dir);
+    return names;
+}
+
+const std::string kHeader32 =
+    "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
+    "-- rebuilt for today's hosts by the dirgauge team --------\r\n\r\n"
+    " base directory /t \r\n\r\n"
+    "bytes       %rel   %abs   directory                        \r\n"
+    "absolute                                                  \r\n"
+    "----------------------------------------------------------\r\n";
+const std::string kRule32 = "----------------------------------------------------------\r\n";
+
+// A small report with known sizes: /t holds a (100 own bytes, and b with
+// 300) and c (50).
+const std::string kSmall = kHeader32 +
+                           "       450  0.00%  0.00%   /t \r\n"
+                           "       400 88.89%  0.00%     /t\\a \r\n"
+                           "       300 75.00%  0.00%       /t\\a\\b \r\n"
+                           "        50 11.11%  0.00%     /t\\c, d \r\n" +
+                           kRule32;
+
+class MapCli : public ::testing::Test {
+protected:
+    FixtureTree folder{"dgmap-cli-"};
+    std::string In(const std::string& name) const { return folder.Path(name); }
+};
+
+TEST_F(MapCli, SaysWhereAFileIsNotAReportAndLeavesNothing) {
+    struct Bad {
+        const char* what;
+        std::string text;
+        std::string message;  // after "dirgauge-map: FILE:"
+    };
+    const std::vector<Bad> cases = {
+        {"empty", "", "1: expected the title line of a dirgauge or dirgauge16 report"},
+        {"some other text", "hello\nworld\n", "1: expected the title line of a dirgauge or dirgauge16 report"},
+        {"binary bytes", std::string("\x7f" "ELF\0\0\1\2\n", 9), "1: expected the title line"},
+        {"a header, then no directory line", kHeader32 + "total 4\r\n",
+         "9: expected a directory line (bytes, %rel, %abs, path) or the closing rule"},
+        {"two levels down at once", kHeader32 + "       450  0.00%  0.00%   /t \r\n       400 88.89%  0.00%       /t\\a\\b \r\n",
+         "10: expected at most one level deeper than the line before"},
+        {"a path not below its parent", kHeader32 + "       450  0.00%  0.00%   /t \r\n       400 88.89%  0.00%     /u\\a \r\n",
+         "10: expected a path made of its parent's path, \\ and a name"},
+        {"a second base line", kHeader32 + "       450  0.00%  0.00%   /t \r\n       400 88.89%  0.00%   /u \r\n",
+         "10: expected an indentation of two blanks a level below the base directory"},
+        {"a share with three decimals", kHeader32 + "       450  0.000%  0.00%   /t \r\n", "9: expected a directory line"},
+        {"text after the closing rule", kSmall + "more\r\n", "14: expected nothing after the closing rule"},
+        {"the rule before any directory", kHeader32 + kRule32, "9: expected the base directory's line before the closing rule"},
+        {"the other edition's rule in the header",
+         kHeader32.substr(0, kHeader32.size() - 3) + "\r\n", "8: expected the rule of 58 dashes"},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        Write(In("bad.txt"), bad.text);
+        for (const auto& kind : std::vector<std::vector<std::string>>{{}, {"--csv"}, {"--json"}, {"--top", "3"}}) {
+            std::vector<std::string> args = {In("bad.txt"), "-o", In("out")};
+            args.insert(args.end(), kind.begin(), kind.end());
+            auto run = RunProgram(DIRGAUGE_MAP_PATH, args);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err.rfind("dirgauge-map: " + In("bad.txt") + ":" + bad.message, 0), 0u) << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+            EXPECT_EQ(Entries(folder.Root()), std::set<std::string>{"bad.txt"});
+        }
+    }
+}
+
+TEST_F(MapCli, RefusesUsageErrorsWithStatus2) {
+    Write(In("r.txt"), kSmall);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--frobnicate", In("r.txt")},
+        {In("r.txt"), "--top"},
+        {In("r.txt"), "--top", "0"},
+        {In("r.txt"), "--top", "x"},
+        {In("r.txt"), "--own"},
+        {In("r.txt"), "--csv", "--json"},
+        {In("r.txt"), In("r.txt"), "--csv"},
+        {In("r.txt"), In("r.txt"), In("r.txt")},
+        {In("missing.txt"), "-o", In("out")},
+        {In("r.txt"), "-o", In("no/such/folder/out.html")},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "no arguments" : args.front() + " ...");
+        auto run = RunProgram(DIRGAUGE_MAP_PATH, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("dirgauge-map: ", 0), 0u) << run.err;
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(Entries(folder.Root()), std::set<std::string>{"r.txt"});
+    }
+}
+
+TEST_F(MapCli, AFailedWriteLeavesNoFileBehind) {
+    Write(In("r.txt"), kSmall);
+    RunOptions options;
+    options.file_size_limit = 1000;  // the page is far larger
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", In("map.html")}, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot write " + In("map.html")), std::string::npos) << run.err;
+    EXPECT_EQ(Entries(folder.Root()), std::set<std::string>{"r.txt"});
+
+    // A file already there stays as it was.
+    Write(In("map.html"), "old");
+    run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", In("map.html")}, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Slurp(In("map.html")), "old");
+}
+
+TEST_F(MapCli, WritesToADeviceInPlaceAndNeverReplacesIt) {
+    // A temporary file renamed over /dev/null would put a regular file in
+    // the device's place (as root, in /dev).
+    Write(In("r.txt"), kSmall);
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", "/dev/null"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat facts {};
+    ASSERT_EQ(stat("/dev/null", &facts), 0);
+    EXPECT_TRUE(S_ISCHR(facts.st_mode));
+
+    run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", "/dev/full"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot write /dev/full"), std::string::npos) << run.err;
+
+    run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", folder.Root()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Entries(folder.Root()), std::set<std::string>{"r.txt"});
+}
+
+TEST_F(MapCli, WritesRecordsForOtherTools) {
+    Write(In("r.txt"), kSmall);
+    auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out,
+              "path,depth,total,own,rel,abs\r\n"
+              "/t,0,450,0,0.00,0.00\r\n"
+              "/t\\a,1,400,100,88.89,0.00\r\n"
+              "/t\\a\\b,2,300,300,75.00,0.00\r\n"
+              "\"/t\\c, d\",1,50,50,11.11,0.00\r\n");
+
+    auto json = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"path\":\"/t\",\"depth\":0,\"total\":450,\"own\":0,\"rel\":0.00,\"abs\":0.00}\n"
+              "{\"path\":\"/t\\\\a\",\"depth\":1,\"total\":400,\"own\":100,\"rel\":88.89,\"abs\":0.00}\n"
+              "{\"path\":\"/t\\\\a\\\\b\",\"depth\":2,\"total\":300,\"own\":300,\"rel\":75.00,\"abs\":0.00}\n"
+              "{\"path\":\"/t\\\\c, d\",\"depth\":1,\"total\":50,\"own\":50,\"rel\":11.11,\"abs\":0.00}\n");
+
+    // By total the base comes first; by own bytes b does, then a, then c.
+    auto top = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "2"});
+    EXPECT_EQ(top.out,
+              "                 450      450 B   0.00%   0.00%  /t\n"
+              "                 400      400 B  88.89%   0.00%  /t\\a\n");
+    auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "9", "--own"});
+    EXPECT_EQ(own.out,
+              "                 300      300 B  75.00%   0.00%  /t\\a\\b\n"
+              "                 100      100 B  88.89%   0.00%  /t\\a\n"
+              "                  50       50 B  11.11%   0.00%  /t\\c, d\n"
+              "                   0        0 B   0.00%   0.00%  /t\n");
+}
+
+TEST_F(MapCli, MarksAnIncompleteReportAndStillWritesWhatItHolds) {
+    Write(In("cut.txt"), kSmall.substr(0, kSmall.find("/t\\a\\b") + 3));
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("cut.txt"), "--csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "path,depth,total,own,rel,abs\r\n/t,0,450,50,0.00,0.00\r\n/t\\a,1,400,400,88.89,0.00\r\n");
+    EXPECT_EQ(run.err, "dirgauge-map: " + In("cut.txt") +
+                           ": incomplete: the report is cut short in line 11; what follows shows the 2 directories "
+                           "before it\n");
+
+    run = RunProgram(DIRGAUGE_MAP_PATH, {In("cut.txt"), "-o", In("map.html")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Slurp(In("map.html")).find("\"complete\":false"), std::string::npos);
+}
+
+TEST_F(MapCli, ReadsStandardInputAndRefusesToWriteAPageToATerminal) {
+    Write(In("r.txt"), kSmall);
+    auto page = RunProgram("/bin/sh", {"-c", std::string(DIRGAUGE_MAP_PATH) + " - < '" + In("r.txt") + "'"});
+    EXPECT_EQ(page.status, 0) << page.err;
+    EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
+
+    auto terminal = dirgauge::testing::RunOnTerminal(DIRGAUGE_MAP_PATH, {In("r.txt")}, folder.Root());
+    EXPECT_EQ(terminal.status, 2);
+    EXPECT_EQ(terminal.out.find('<'), std::string::npos);
+    // Records are text and may go to the terminal.
+    auto top = dirgauge::testing::RunOnTerminal(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "1"}, folder.Root());
+    EXPECT_EQ(top.status, 0);
+    EXPECT_NE(top.out.find("/t"), std::string::npos);
+}
+
+TEST_F(MapCli, ThePageCarriesNamesOnlyAsEscapedData) {
+    const std::string hostile = "</script><script>pwned()</script><!--";
+    Write(In("r.txt"), kHeader32 + "       450  0.00%  0.00%   /t \r\n"
+                                   "       400 88.89%  0.00%     /t\\" + hostile + " \r\n" + kRule32);
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", In("map.html")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = Slurp(In("map.html"));
+    EXPECT_EQ(page.find(hostile), std::string::npos);
+    EXPECT_NE(page.find("\\u003c/script\\u003e\\u003cscript\\u003epwned()"), std::string::npos);
+    // Exactly the page's own two scripts and its data block.
+    size_t scripts = 0;
+    for (size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
+    EXPECT_EQ(scripts, 2u);
+    EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+}
+
+}  // namespace

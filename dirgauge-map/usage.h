@@ -1,0 +1,28 @@
+// The text of dirgauge-map --help.
+#pragma once
+
+namespace dgmap {
+
+inline constexpr const char* kUsage =
+    "Usage: dirgauge-map REPORT [-o FILE]        the report as a page to explore\n"
+    "       dirgauge-map OLD NEW [-o FILE]       what grew, shrank, came and went\n"
+    "       dirgauge-map REPORT --top N [--own]  the N largest directories\n"
+    "       dirgauge-map REPORT --json | --csv   one record per directory\n"
+    "\n"
+    "REPORT is a report saved from dirgauge or dirgauge16, or - for standard\n"
+    "input. The page is one HTML file that needs no network; it is written to\n"
+    "FILE (- or none: standard output, but never to a terminal).\n"
+    "\n"
+    "  -o, --output FILE  write to FILE (whole or not at all)\n"
+    "  --top N            the N largest directories by total bytes\n"
+    "  --own              with --top: by the bytes of their own files\n"
+    "  --json             JSON lines: path, depth, total, own, rel, abs\n"
+    "  --csv              the same fields as comma-separated values\n"
+    "  -h, --help         this text\n"
+    "  --version          the version\n"
+    "\n"
+    "Exit status: 0 done; 1 done, but a report stops early (standard error\n"
+    "says where); 2 nothing written (a file that is not a report, a bad option,\n"
+    "a failed write).\n";
+
+}  // namespace dgmap
