@@ -79,7 +79,7 @@ class HostPlatform : public Platform {
 
   static bool WillEnter(const Listing& listing, const ListedEntry& entry);
   template <typename SearchStep>
-  int Failing(const SearchStep& step);
+  int KeepingFailureAsStatus(const SearchStep& step);
   int StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib);
   int ContinueSearch(ffblk* rec);
   void PrepareReadAhead();

@@ -23,15 +23,15 @@ bool HostPlatform::WillEnter(const Listing& listing, const ListedEntry& entry) {
 // The read-ahead and the readers say a want of descriptors or of memory by
 // throwing; a search says it as its status, and finds nothing from then on.
 int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return Failing([&] { return StartSearch(pattern, rec, attrib); });
+  return KeepingFailureAsStatus([&] { return StartSearch(pattern, rec, attrib); });
 }
 
 int HostPlatform::FindNext(ffblk* rec) {
-  return Failing([&] { return ContinueSearch(rec); });
+  return KeepingFailureAsStatus([&] { return ContinueSearch(rec); });
 }
 
 template <typename SearchStep>
-int HostPlatform::Failing(const SearchStep& step) {
+int HostPlatform::KeepingFailureAsStatus(const SearchStep& step) {
   if (search_status_ != HostStatus::kOk) return 1;
   try {
     return step();
