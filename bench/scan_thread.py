@@ -37,6 +37,7 @@ def build_shim(cache):
     digest = sha256_of(SHIM_SRC)[:12]
     library = Path(cache) / f"scanthread-{digest}.so"
     if not library.exists():
+        library.parent.mkdir(parents=True, exist_ok=True)
         tmp = library.with_suffix(".tmp")
         subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", str(tmp), str(SHIM_SRC), "-ldl"], check=True)
         tmp.rename(library)
@@ -77,25 +78,29 @@ def section(dirgauge, cache, trees):
     lines = ["## The scan thread per directory", "",
              f"dirgauge with `bench/scanthread.c` preloaded, its report drained from a pipe; median of "
              f"{RUNS_PER_TREE} runs, not a timing. The scan runs from the thread's start to the report's "
-             "first write, the report from there to the end. CPU time depends on the load (on-CPU "
-             "time: a wait asleep for a worker is not in it, a spin is); allocations and instructions "
-             "do not.", "",
-             f"| Tree | Directories | Scan: CPU ns (< {SCAN_NS_TARGET}) | Scan: allocations "
-             f"(≤ {SCAN_ALLOCS_TARGET}) | Scan: instructions | Scan: cycles | Report: CPU ns | "
-             "Report: allocations | Report: instructions |",
-             "|---|--:|--:|--:|--:|--:|--:|--:|--:|"]
+             "first write, the report from there to the end; all figures per directory listed. CPU time "
+             "depends on the load (on-CPU time: a wait asleep for a worker is not in it, a spin is; user "
+             "and system time come in coarser ticks); allocations, directories the scan opened itself "
+             "(none a worker read ahead) and instructions do not.", "",
+             f"| Tree | Directories | Scan: CPU ns (≤ {SCAN_NS_TARGET}) | user ns | system ns | "
+             f"allocations (≤ {SCAN_ALLOCS_TARGET}) | opened by the scan | instructions | cycles | "
+             "Report: CPU ns | allocations | instructions |",
+             "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|"]
     missing_counters = None
     for name, path, dirs in trees:
         runs = [r for r in (one_run(dirgauge, path, library) for _ in range(RUNS_PER_TREE)) if r]
         if not runs:
-            lines.append(f"| {name} | {dirs:,} | the run failed | | | | | | |")
+            lines.append(f"| {name} | {dirs:,} | the run failed |" + " |" * 9)
             continue
         missing_counters = missing_counters or runs[0].get("counters")
         scan_ns = median_of(runs, "scan", "cpu_ns")
         scan_allocs = median_of(runs, "scan", "allocs")
         lines.append(
             f"| {name} | {dirs:,} | {judged(scan_ns / dirs, SCAN_NS_TARGET)} | "
+            f"{per_dir(median_of(runs, 'scan', 'user_ns'), dirs)} | "
+            f"{per_dir(median_of(runs, 'scan', 'system_ns'), dirs)} | "
             f"{judged(scan_allocs / dirs, SCAN_ALLOCS_TARGET)} | "
+            f"{per_dir(median_of(runs, 'scan', 'opens'), dirs, 2)} | "
             f"{per_dir(median_of(runs, 'scan', 'instructions'), dirs)} | "
             f"{per_dir(median_of(runs, 'scan', 'cycles'), dirs)} | "
             f"{per_dir(median_of(runs, 'report', 'cpu_ns'), dirs)} | "

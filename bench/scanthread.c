@@ -10,9 +10,12 @@
  * reaches the host before the tree is complete) and from there to its end
  * (the report's writing):
  *
- *   - CPU time of the thread (CLOCK_THREAD_CPUTIME_ID): on-CPU time only,
- *     time spent asleep waiting for a worker is not in it; it depends on
- *     the machine's load and caches;
+ *   - CPU time of the thread (CLOCK_THREAD_CPUTIME_ID), and its user and
+ *     system parts (getrusage RUSAGE_THREAD, in coarser ticks): on-CPU time
+ *     only, time spent asleep waiting for a worker is not in it; it depends
+ *     on the machine's load and caches;
+ *   - directories and files it opened itself (openat): those no worker had
+ *     read ahead of it;
  *   - allocations (malloc, calloc, realloc, aligned forms; operator new
  *     comes through malloc) and frees: independent of load;
  *   - user-space instructions and cycles of the thread, where the host
@@ -30,7 +33,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <stdarg.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,12 +49,12 @@ extern void __libc_free(void *);
 #define TLS __thread __attribute__((tls_model("initial-exec")))
 
 struct phase {
-    uint64_t cpu_ns, allocs, frees, instructions, cycles;
+    uint64_t cpu_ns, user_ns, system_ns, allocs, frees, opens, instructions, cycles;
 };
 
 static TLS int on_scan;           /* this thread is the scan thread */
 static TLS int scan_wrote;        /* it has written to standard output */
-static TLS uint64_t allocs, frees;
+static TLS uint64_t allocs, frees, opens;
 static TLS struct phase at_first_write;
 static TLS int counter_fd[2] = {-1, -1};
 static TLS char counter_error[96];
@@ -103,12 +108,30 @@ static uint64_t read_counter(int fd) {
     return value;
 }
 
+static uint64_t ns_of(struct timeval tv) { return (uint64_t)tv.tv_sec * 1000000000u + (uint64_t)tv.tv_usec * 1000u; }
+
 static struct phase now(void) {
     struct timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    struct phase p = {(uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec, allocs, frees,
+    struct rusage usage;
+    memset(&usage, 0, sizeof usage);
+    getrusage(RUSAGE_THREAD, &usage);
+    struct phase p = {(uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec, ns_of(usage.ru_utime),
+                      ns_of(usage.ru_stime), allocs, frees, opens,
                       read_counter(counter_fd[0]), read_counter(counter_fd[1])};
     return p;
+}
+
+int openat(int dir_fd, const char *path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (on_scan) ++opens;
+    return (int)syscall(SYS_openat, dir_fd, path, flags, mode);
 }
 
 ssize_t write(int fd, const void *data, size_t size) {
@@ -120,9 +143,11 @@ ssize_t write(int fd, const void *data, size_t size) {
 }
 
 static void put_phase(FILE *out, const char *name, struct phase from, struct phase to) {
-    fprintf(out, "\"%s\": {\"cpu_ns\": %llu, \"allocs\": %llu, \"frees\": %llu", name,
-            (unsigned long long)(to.cpu_ns - from.cpu_ns), (unsigned long long)(to.allocs - from.allocs),
-            (unsigned long long)(to.frees - from.frees));
+    fprintf(out, "\"%s\": {\"cpu_ns\": %llu, \"user_ns\": %llu, \"system_ns\": %llu, \"allocs\": %llu, "
+            "\"frees\": %llu, \"opens\": %llu", name,
+            (unsigned long long)(to.cpu_ns - from.cpu_ns), (unsigned long long)(to.user_ns - from.user_ns),
+            (unsigned long long)(to.system_ns - from.system_ns), (unsigned long long)(to.allocs - from.allocs),
+            (unsigned long long)(to.frees - from.frees), (unsigned long long)(to.opens - from.opens));
     if (counter_error[0] == '\0') {
         fprintf(out, ", \"instructions\": %llu, \"cycles\": %llu",
                 (unsigned long long)(to.instructions - from.instructions),
