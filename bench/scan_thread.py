@@ -100,7 +100,7 @@ def section(dirgauge, cache, trees):
             f"{per_dir(median_of(runs, 'scan', 'user_ns'), dirs)} | "
             f"{per_dir(median_of(runs, 'scan', 'system_ns'), dirs)} | "
             f"{judged(scan_allocs / dirs, SCAN_ALLOCS_TARGET)} | "
-            f"{per_dir(median_of(runs, 'scan', 'opens'), dirs, 2)} | "
+            f"{per_dir(median_of(runs, 'scan', 'opens'), dirs, 3)} | "
             f"{per_dir(median_of(runs, 'scan', 'instructions'), dirs)} | "
             f"{per_dir(median_of(runs, 'scan', 'cycles'), dirs)} | "
             f"{per_dir(median_of(runs, 'report', 'cpu_ns'), dirs)} | "

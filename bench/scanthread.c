@@ -122,17 +122,25 @@ static struct phase now(void) {
     return p;
 }
 
-int openat(int dir_fd, const char *path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
+static int counted_openat(int dir_fd, const char *path, int flags, mode_t mode) {
     if (on_scan) ++opens;
     return (int)syscall(SYS_openat, dir_fd, path, flags, mode);
 }
+
+/* Built with large-file interfaces, programs call openat64. */
+#define OPENAT(name)                                            \
+    int name(int dir_fd, const char *path, int flags, ...) {    \
+        mode_t mode = 0;                                        \
+        if (flags & (O_CREAT | O_TMPFILE)) {                    \
+            va_list args;                                       \
+            va_start(args, flags);                              \
+            mode = va_arg(args, mode_t);                        \
+            va_end(args);                                       \
+        }                                                       \
+        return counted_openat(dir_fd, path, flags, mode);       \
+    }
+OPENAT(openat)
+OPENAT(openat64)
 
 ssize_t write(int fd, const void *data, size_t size) {
     if (on_scan && fd == 1 && !scan_wrote) {
