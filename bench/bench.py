@@ -38,6 +38,7 @@ from pathlib import Path
 
 import plot
 import report
+import scan_thread
 import trees
 from common import (BENCH_DIR, FLOORWALK_SRC, MKTREE, REPO, core_count, cpu_steps, die, env_int,
                     log, pinned, sha256_of)
@@ -399,7 +400,7 @@ def find_dirgauge():
 
 
 def check_tools():
-    for path in (MKTREE, FLOORWALK_SRC):
+    for path in (MKTREE, FLOORWALK_SRC, scan_thread.SHIM_SRC):
         if not path.exists():
             die(f"{path} is missing")
     for tool in ("hyperfine", "du", "find", "gdu", "ncdu", "cc", "strace", "taskset", TIME):
@@ -462,8 +463,10 @@ def main():
     tools = (dirgauge, floorwalk, cores, gdu)
     results = {}
     memory = []
+    measured = []
     for spec in ctx["specs"]:
         path, manifest, stamp = trees.ensure_tree(cache, spec, floorwalk, cores)
+        measured.append((spec.name, path, stamp["dirgauge_dirs"]))
         result = measure_tree(spec, path, manifest, stamp, tools, ctx)
         results[spec.name] = result
         walked, rss = stamp["dirgauge_dirs"], result["rss"]
@@ -476,6 +479,8 @@ def main():
 
     log("peak memory on deep chains")
     chains = run_depth(dirgauge, cache)
+    log("the scan thread's cost per directory")
+    chains += [""] + scan_thread.section(dirgauge, cache, measured)
 
     # A rebuild in the middle of a run would mix two programs in one table.
     changed = sha256_of(dirgauge) != binary_sha
