@@ -38,6 +38,7 @@ from pathlib import Path
 
 import plot
 import report
+import scan_thread
 import trees
 from common import (BENCH_DIR, FLOORWALK_SRC, MKTREE, REPO, core_count, cpu_steps, die, env_int,
                     log, pinned, sha256_of)
@@ -146,7 +147,7 @@ def floor_commands(floorwalk, tree, saved, threads, key, label, prefix=()):
             (f"fr{key}", f"floor + report -j {threads}{label}", [*prefix, *walk, "-r", saved, tree])]
 
 
-def peer_commands(tools, tree, saved, spec, dirgauge16=None):
+def peer_commands(tools, tree, saved, shape, dirgauge16=None):
     dirgauge, floorwalk, cores, gdu = tools
     t = str(tree)
     rows = [("dirgauge", "dirgauge", [dirgauge, t])]
@@ -156,20 +157,20 @@ def peer_commands(tools, tree, saved, spec, dirgauge16=None):
     # On one CPU dirgauge reads no directory ahead: the scan does it all.
     rows.append(("dirgauge1", "dirgauge, 1 CPU", pinned(1) + [dirgauge, t]))
     rows.append(("du", "du -b", ["du", "-b", t]))
-    if not spec.chain:
+    if not shape.chain:
         rows.append(("gdu", "gdu " + " ".join(gdu), ["gdu", *gdu, t]))
-    if not spec.heavy and not spec.chain:
+    if not shape.heavy and not shape.chain:
         # -0: no progress display, the counterpart of gdu's -p.
         rows.append(("ncdu", "ncdu -0 -o /dev/null", ["ncdu", "-0", "-o", "/dev/null", t]))
         rows.append(("find", "find -printf '%s\\n'", ["find", t, "-printf", "%s\\n"]))
-    if spec.heavy and not spec.chain:
+    if shape.heavy and not shape.chain:
         rows = [r for r in rows if r[0] != "du"]
     rows += floor_commands(floorwalk, t, str(saved), 1, "1", "")
     rows += floor_commands(floorwalk, t, str(saved), cores, "N", "")
-    return [Command(k, label, argv, pipe=bool(spec.chain)) for k, label, argv in rows]
+    return [Command(k, label, argv, pipe=bool(shape.chain)) for k, label, argv in rows]
 
 
-def scaling_commands(tools, tree, saved, spec):
+def scaling_commands(tools, tree, saved, shape):
     """dirgauge, the floors and gdu pinned to 1, 2, 4, 8 and every CPU."""
     dirgauge, floorwalk, cores, gdu = tools
     t = str(tree)
@@ -179,10 +180,10 @@ def scaling_commands(tools, tree, saved, spec):
         rows = [(f"dg@{n}", f"dirgauge{on}", pinned(n) + [dirgauge, t], {})]
         rows += [(k, label, argv, {}) for k, label, argv in
                  floor_commands(floorwalk, t, str(saved), n, f"@{n}", on, pinned(n))]
-        if not spec.chain:
+        if not shape.chain:
             rows.append((f"gdu@{n}", f"gdu, GOMAXPROCS={n}{on}", pinned(n) + ["gdu", *gdu, t],
                          {"GOMAXPROCS": str(n)}))
-        commands += [Command(k, label, argv, env, pipe=bool(spec.chain)) for k, label, argv, env in rows]
+        commands += [Command(k, label, argv, env, pipe=bool(shape.chain)) for k, label, argv, env in rows]
     return commands
 
 
@@ -355,36 +356,36 @@ def machine_facts(cache):
 # --------------------------------------------------------------------------
 
 
-def measure_tree(spec, path, manifest, stamp, tools, ctx):
+def measure_tree(shape, path, manifest, stamp, tools, ctx):
     dirgauge, floorwalk, cores, gdu = tools
-    saved = ctx["cache"] / "reports" / f"{spec.name}.txt"
+    saved = ctx["cache"] / "reports" / f"{shape.name}.txt"
     saved.parent.mkdir(exist_ok=True)
     notes, warnings, report_bytes = check_dirgauge(dirgauge, path, stamp, saved)
-    runs, warmup = (ctx["heavy_runs"], 1) if spec.heavy else (ctx["runs"], ctx["warmup"])
-    dg16 = ctx["dirgauge16"] if spec.name == "small" else None
-    commands = peer_commands(tools, path, saved, spec, dg16)
+    runs, warmup = (ctx["heavy_runs"], 1) if shape.heavy else (ctx["runs"], ctx["warmup"])
+    dg16 = ctx["dirgauge16"] if shape.name == "small" else None
+    commands = peer_commands(tools, path, saved, shape, dg16)
     run_dir = ctx["run_dir"]
-    log(f"timing on the {spec.name} tree")
-    timing = hyperfine(commands, run_dir / f"{spec.name}.json", runs, warmup)
+    log(f"timing on the {shape.name} tree")
+    timing = hyperfine(commands, run_dir / f"{shape.name}.json", runs, warmup)
     # One more run each under /usr/bin/time; not on a chain, whose report
     # would go to /dev/null in pieces and take minutes (depth.py measures
     # chains' memory).
-    rss = {} if spec.chain else {c.key: peak_rss_mib(c) for c in commands}
-    result = dict(spec=spec, manifest=manifest, stamp=stamp, timing=timing, rss=rss, notes=notes,
+    rss = {} if shape.chain else {c.key: peak_rss_mib(c) for c in commands}
+    result = dict(shape=shape, manifest=manifest, stamp=stamp, timing=timing, rss=rss, notes=notes,
                   warnings=warnings, report_bytes=report_bytes)
     if stamp.get("equal_work"):
-        log(f"scaling on the {spec.name} tree")
+        log(f"scaling on the {shape.name} tree")
         result["steps"] = cpu_steps(cores)
-        result["scaling"] = hyperfine(scaling_commands(tools, path, saved, spec),
-                                      run_dir / f"{spec.name}-scaling.json", runs, warmup)
-    if stamp.get("equal_work") and not spec.chain:
+        result["scaling"] = hyperfine(scaling_commands(tools, path, saved, shape),
+                                      run_dir / f"{shape.name}-scaling.json", runs, warmup)
+    if stamp.get("equal_work") and not shape.chain:
         by_key = {c.key: c for c in commands}
         result["futex"] = dict(dirgauge=futex_calls(by_key["dirgauge"]), fwN=futex_calls(by_key["fwN"]),
                                dg_switches=time_v(by_key["dirgauge"])[1], fw_switches=time_v(by_key["fwN"])[1])
-    if ctx["cold_on"] and not spec.heavy and not spec.chain:
-        log(f"timing on the {spec.name} tree with a cold page cache")
+    if ctx["cold_on"] and not shape.heavy and not shape.chain:
+        log(f"timing on the {shape.name} tree with a cold page cache")
         fast = [c for c in commands if c.key in ("dirgauge", "gdu", "fwN", "frN")]
-        result["cold"] = hyperfine(fast, run_dir / f"{spec.name}-cold.json", env_int("COLD_RUNS", 3), 0,
+        result["cold"] = hyperfine(fast, run_dir / f"{shape.name}-cold.json", env_int("COLD_RUNS", 3), 0,
                                    prepare=DROP_CACHES)
     return result
 
@@ -399,7 +400,7 @@ def find_dirgauge():
 
 
 def check_tools():
-    for path in (MKTREE, FLOORWALK_SRC):
+    for path in (MKTREE, FLOORWALK_SRC, scan_thread.SHIM_SRC):
         if not path.exists():
             die(f"{path} is missing")
     for tool in ("hyperfine", "du", "find", "gdu", "ncdu", "cc", "strace", "taskset", TIME):
@@ -411,15 +412,15 @@ def settings():
     """The run's choices, from the environment."""
     quick = os.environ.get("QUICK") == "1"
     want_cold = os.environ.get("COLD") == "1"
-    specs = trees.quick_trees() if quick else trees.full_trees(os.environ.get("MILLION") == "1")
+    shapes = trees.quick_trees() if quick else trees.full_trees(os.environ.get("MILLION") == "1")
     chosen = os.environ.get("TREES", "").split()
     if chosen:
-        known = [s.name for s in specs]
+        known = [s.name for s in shapes]
         unknown = [name for name in chosen if name not in known]
         if unknown:
             die(f"TREES names {', '.join(unknown)}; the trees of this run are {', '.join(known)}")
-        specs = [s for s in specs if s.name in chosen]
-    return dict(quick=quick, subset=bool(chosen), want_cold=want_cold, specs=specs,
+        shapes = [s for s in shapes if s.name in chosen]
+    return dict(quick=quick, subset=bool(chosen), want_cold=want_cold, shapes=shapes,
                 runs=env_int("RUNS", 2 if quick else 10), warmup=1 if quick else 3,
                 heavy_runs=env_int("HEAVY_RUNS", 3), note=os.environ.get("BENCH_NOTE", "").strip())
 
@@ -439,7 +440,7 @@ def main():
     cache.mkdir(parents=True, exist_ok=True)
     runs_note = (f"{ctx['warmup']} warm-up and {ctx['runs']} measured runs per command; "
                  f"1 and {ctx['heavy_runs']} on the heavy trees, where each run takes seconds")
-    needs = trees.announce_needs(ctx["specs"], cache, SINK_DIR, ctx["want_cold"], runs_note,
+    needs = trees.announce_needs(ctx["shapes"], cache, SINK_DIR, ctx["want_cold"], runs_note,
                                  ctx["quick"])
     cores = core_count()
     floorwalk = build_floorwalk(cache)
@@ -462,20 +463,24 @@ def main():
     tools = (dirgauge, floorwalk, cores, gdu)
     results = {}
     memory = []
-    for spec in ctx["specs"]:
-        path, manifest, stamp = trees.ensure_tree(cache, spec, floorwalk, cores)
-        result = measure_tree(spec, path, manifest, stamp, tools, ctx)
-        results[spec.name] = result
+    measured = []
+    for shape in ctx["shapes"]:
+        path, manifest, stamp = trees.ensure_tree(cache, shape, floorwalk, cores)
+        measured.append((shape.name, path, stamp["dirgauge_dirs"]))
+        result = measure_tree(shape, path, manifest, stamp, tools, ctx)
+        results[shape.name] = result
         walked, rss = stamp["dirgauge_dirs"], result["rss"]
-        if spec.heavy and not spec.chain:
-            memory += [(spec.name, "dirgauge", walked, rss["dirgauge"]),
-                       (spec.name, "dirgauge, 1 CPU", walked, rss["dirgauge1"])]
+        if shape.heavy and not shape.chain:
+            memory += [(shape.name, "dirgauge", walked, rss["dirgauge"]),
+                       (shape.name, "dirgauge, 1 CPU", walked, rss["dirgauge1"])]
         if "dirgauge16" in rss:
-            memory += [(spec.name, "dirgauge", walked, rss["dirgauge"]),
-                       (spec.name, "dirgauge16", walked, rss["dirgauge16"])]
+            memory += [(shape.name, "dirgauge", walked, rss["dirgauge"]),
+                       (shape.name, "dirgauge16", walked, rss["dirgauge16"])]
 
     log("peak memory on deep chains")
     chains = run_depth(dirgauge, cache)
+    log("the scan thread's cost per directory")
+    chains += [""] + scan_thread.section(dirgauge, cache, measured)
 
     # A rebuild in the middle of a run would mix two programs in one table.
     changed = sha256_of(dirgauge) != binary_sha
@@ -487,8 +492,8 @@ def main():
     cpu, mem_gib, fstype = machine_facts(cache)
     # The command list is shown with placeholders, not one tree's paths.
     shown_tools = ("dirgauge", "floorwalk", cores, gdu)
-    shown = peer_commands(shown_tools, "TREE", "REPORT", ctx["specs"][0], "dirgauge16") + \
-        scaling_commands(shown_tools, "TREE", "REPORT", ctx["specs"][0])
+    shown = peer_commands(shown_tools, "TREE", "REPORT", ctx["shapes"][0], "dirgauge16") + \
+        scaling_commands(shown_tools, "TREE", "REPORT", ctx["shapes"][0])
     date = stamp_now.date().isoformat()
     cold_text = "measured on the trees that are not heavy" if cold_on else f"skipped, {cold_reason}"
     facts = dict(date=date, cores=cores, cpu=cpu, mem_gib=mem_gib, fstype=fstype, cache=cache,
@@ -502,7 +507,7 @@ def main():
     stem = f"{date}-{cores}cores"
     if ctx["subset"]:
         # Part of the trees: its own file, and latest.md stays the last full run.
-        stem += "-" + "-".join(spec.name for spec in ctx["specs"])
+        stem += "-" + "-".join(shape.name for shape in ctx["shapes"])
     # Old JSON goes first: a cold run's file must not outlive the run it came from.
     # A run of some trees keeps its JSON apart, beside the last full run's.
     json_dir = out_dir / (f"json-{stem}" if ctx["subset"] else "json")

@@ -70,7 +70,7 @@ def target_rows(results, cores):
         if "dirgauge" not in r["rss"]:
             return "n/a"
         value = r["rss"]["dirgauge"] * 2**20 / r["stamp"]["dirgauge_dirs"]
-        if r["spec"].name != "million":
+        if r["shape"].name != "million":
             return f"{value:,.0f}"
         return f"{value:,.0f} " + ("met" if value <= 120 else "**not met**")
 
@@ -81,7 +81,7 @@ def target_rows(results, cores):
         return f"{value:.3f} " + ("met" if value <= 0.1 else "**not met**")
 
     def only_chains(fn):
-        return lambda r: fn(r) if r["spec"].chain else "n/a"
+        return lambda r: fn(r) if r["shape"].chain else "n/a"
 
     figures = [
         (f"{cores} CPUs: dirgauge / floor + report -j {cores} (≤ 1.2)",
@@ -128,10 +128,10 @@ def target_rows(results, cores):
 
 
 def _heading(name, result):
-    spec, manifest, stamp = result["spec"], result["manifest"], result["stamp"]
+    shape, manifest, stamp = result["shape"], result["manifest"], result["stamp"]
     size = f"report {result['report_bytes']:,} bytes"
-    if spec.chain:
-        return [f"## {name}: a chain of {spec.chain:,} levels ({stamp['dirgauge_dirs']:,} directories), {size}",
+    if shape.chain:
+        return [f"## {name}: a chain of {shape.chain:,} levels ({stamp['dirgauge_dirs']:,} directories), {size}",
                 "", "Standard output of every command goes into a pipe that hyperfine drains "
                 "(the report is too large for tmpfs)."]
     files = manifest["regular_files"] + manifest["extra_hardlink_names"]

@@ -117,31 +117,31 @@ def _free(where):
     return st.f_bavail * st.f_frsize, (st.f_favail if st.f_files else None)
 
 
-def _made(cache, spec):
-    if spec.chain:
-        return os.path.exists(chain_path(cache, spec) + ".complete")
-    return (cache / "trees" / f"{spec.name}.bench.json").exists()
+def _made(cache, shape):
+    if shape.chain:
+        return os.path.exists(chain_path(cache, shape) + ".complete")
+    return (cache / "trees" / f"{shape.name}.bench.json").exists()
 
 
-def announce_needs(specs, cache, sink_dir, cold, runs_note, quick):
+def announce_needs(shapes, cache, sink_dir, cold, runs_note, quick):
     """Says what the run needs before it starts; refuses when the disk lacks it.
 
     What is already made counts as present (a stale tree is made again, so
     the bound is then short by that tree; check_space catches that case).
     """
-    missing = [s for s in specs if not _made(cache, s)]
+    missing = [s for s in shapes if not _made(cache, s)]
     tree_bytes = sum(s.disk_bytes() for s in missing)
     inodes = sum(s.inodes() for s in missing)
-    reports = sum(s.report_bytes() for s in specs)  # saved beside the trees
-    sink = max(s.report_bytes() for s in specs if not s.chain)
-    minutes = sum(s.minutes[1] for s in specs) + sum(s.minutes[0] for s in missing)
+    reports = sum(s.report_bytes() for s in shapes)  # saved beside the trees
+    sink = max(s.report_bytes() for s in shapes if not s.chain)
+    minutes = sum(s.minutes[1] for s in shapes) + sum(s.minutes[0] for s in missing)
     if cold:
-        minutes += sum(1 for s in specs if not s.heavy and not s.chain)
+        minutes += sum(1 for s in shapes if not s.heavy and not s.chain)
     have_bytes, have_inodes = _free(cache)
     gib = 2 ** 30
     lines = [
-        f"trees: {', '.join(s.name for s in specs)} ({len(missing)} to make, "
-        f"{len(specs) - len(missing)} kept from earlier runs) under {cache}",
+        f"trees: {', '.join(s.name for s in shapes)} ({len(missing)} to make, "
+        f"{len(shapes) - len(missing)} kept from earlier runs) under {cache}",
         f"disk: about {(tree_bytes + reports) / gib:,.1f} GiB and {inodes:,} inodes "
         f"({tree_bytes / gib:,.1f} GiB of trees to make, {reports / gib:,.1f} GiB of saved reports); "
         f"free: {have_bytes / gib:,.1f} GiB and "
@@ -165,13 +165,13 @@ def announce_needs(specs, cache, sink_dir, cold, runs_note, quick):
 # Making and checking trees
 
 
-def check_space(where, spec):
+def check_space(where, shape):
     """Refuse to start a tree that cannot fit, instead of failing half way."""
     have_bytes, have_inodes = _free(where)
-    need_bytes, need_inodes = spec.disk_bytes(), spec.inodes()
+    need_bytes, need_inodes = shape.disk_bytes(), shape.inodes()
     if have_bytes < need_bytes or (have_inodes is not None and have_inodes < need_inodes):
         have_i = "unlimited" if have_inodes is None else f"{have_inodes:,}"
-        die(f"not enough free space in {where} for the {spec.name} tree: it needs about "
+        die(f"not enough free space in {where} for the {shape.name} tree: it needs about "
             f"{need_bytes / 2**20:,.0f} MiB and {need_inodes:,} inodes, there are "
             f"{have_bytes / 2**20:,.0f} MiB and {have_i} inodes free. "
             f"Free some space or point TMPDIR at a larger file system.")
@@ -233,38 +233,38 @@ def rename_dot_directories(root):
                 dirs[i] = "_" + name[1:]
 
 
-def chain_path(cache, spec):
-    return os.path.join(cache, "chains", f"chain-{spec.chain}")
+def chain_path(cache, shape):
+    return os.path.join(cache, "chains", f"chain-{shape.chain}")
 
 
-def ensure_chain(cache, spec):
+def ensure_chain(cache, shape):
     """A chain has no manifest: levels + 1 directories, no bytes."""
-    root = chain_path(cache, spec)
+    root = chain_path(cache, shape)
     if not os.path.exists(root + ".complete"):
-        check_space(cache, spec)
-        log(f"making the {spec.chain:,}-level chain in {root}")
-    depth.make_chain(root, spec.chain)
-    manifest = dict(dirs_total_incl_root=spec.dirs, regular_files=0, extra_hardlink_names=0,
+        check_space(cache, shape)
+        log(f"making the {shape.chain:,}-level chain in {root}")
+    depth.make_chain(root, shape.chain)
+    manifest = dict(dirs_total_incl_root=shape.dirs, regular_files=0, extra_hardlink_names=0,
                     symlinks=0)
-    stamp = dict(dirgauge_dirs=spec.dirs, dirgauge_bytes=0, equal_work=True, chain=spec.chain)
+    stamp = dict(dirgauge_dirs=shape.dirs, dirgauge_bytes=0, equal_work=True, chain=shape.chain)
     return Path(root), manifest, stamp
 
 
-def _mktree_args(spec):
-    if spec.preset:
-        return ["--preset", spec.name]
-    return [f"--{k}" if v is True else f"--{k}={v}" for k, v in spec.params.items()]
+def _mktree_args(shape):
+    if shape.preset:
+        return ["--preset", shape.name]
+    return [f"--{k}" if v is True else f"--{k}={v}" for k, v in shape.params.items()]
 
 
-def ensure_tree(cache, spec, floorwalk, threads):
+def ensure_tree(cache, shape, floorwalk, threads):
     """Return (path, manifest, stamp) of a complete fixture tree."""
-    if spec.chain:
-        return ensure_chain(cache, spec)
+    if shape.chain:
+        return ensure_chain(cache, shape)
     trees = cache / "trees"
     trees.mkdir(parents=True, exist_ok=True)
-    out = trees / spec.name
-    manifest_path = trees / f"{spec.name}.manifest.json"
-    stamp_path = trees / f"{spec.name}.bench.json"
+    out = trees / shape.name
+    manifest_path = trees / f"{shape.name}.manifest.json"
+    stamp_path = trees / f"{shape.name}.bench.json"
     mktree_sha = sha256_of(MKTREE)
 
     def current():
@@ -275,8 +275,8 @@ def ensure_tree(cache, spec, floorwalk, threads):
             return None
         args = manifest.get("args", {})
         if (stamp.get("mktree_sha256") != mktree_sha
-                or stamp.get("equal_work", False) != spec.equal
-                or any(args.get(k) != v for k, v in spec.params.items())
+                or stamp.get("equal_work", False) != shape.equal
+                or any(args.get(k) != v for k, v in shape.params.items())
                 or not out.is_dir()
                 or not walk_matches(floorwalk, out, manifest, threads)):
             return None
@@ -286,20 +286,20 @@ def ensure_tree(cache, spec, floorwalk, threads):
     if found:
         return out, found[0], found[1]
 
-    check_space(trees, spec)
+    check_space(trees, shape)
     stamp_path.unlink(missing_ok=True)
     manifest_path.unlink(missing_ok=True)
-    log(f"making the {spec.name} tree ({spec.dirs:,} dirs, {spec.files:,} files) "
+    log(f"making the {shape.name} tree ({shape.dirs:,} dirs, {shape.files:,} files) "
         f"in {out}; this is done once and cached")
-    subprocess.run([sys.executable, str(MKTREE), *_mktree_args(spec), "--force", str(out)],
+    subprocess.run([sys.executable, str(MKTREE), *_mktree_args(shape), "--force", str(out)],
                    check=True, stdout=subprocess.DEVNULL)
     manifest = json.loads(manifest_path.read_text())
     if not walk_matches(floorwalk, out, manifest, threads):
-        die(f"the new {spec.name} tree in {out} does not match its manifest")
-    if spec.equal:
+        die(f"the new {shape.name} tree in {out} does not match its manifest")
+    if shape.equal:
         rename_dot_directories(out)
     dirs, total = dirgauge_view(out)
     stamp = {"mktree_sha256": mktree_sha, "dirgauge_dirs": dirs, "dirgauge_bytes": total,
-             "equal_work": spec.equal}
+             "equal_work": shape.equal}
     stamp_path.write_text(json.dumps(stamp, indent=1))
     return out, manifest, stamp

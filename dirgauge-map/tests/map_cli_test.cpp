@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/terminal_run.h"
@@ -212,7 +213,10 @@ TEST_F(MapCli, MarksAnIncompleteReportAndStillWritesWhatItHolds) {
 
 TEST_F(MapCli, ReadsStandardInputAndRefusesToWriteAPageToATerminal) {
     Write(In("r.txt"), kSmall);
-    auto page = RunProgram("/bin/sh", {"-c", std::string(DIRGAUGE_MAP_PATH) + " - < '" + In("r.txt") + "'"});
+    const std::string map = dirgauge::testing::kUnderEmulation
+                                ? std::string(dirgauge::testing::kEmulator) + " " + DIRGAUGE_MAP_PATH
+                                : std::string(DIRGAUGE_MAP_PATH);
+    auto page = RunProgram("/bin/sh", {"-c", map + " - < '" + In("r.txt") + "'"});
     EXPECT_EQ(page.status, 0) << page.err;
     EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
 

@@ -28,8 +28,9 @@ bool TakesWithoutWaiting(int fd) {
 extern "C" void SendHeldOutputAndEnd(int signal) {
   GatheredOutput::OfStandardOutput().SendFromSignalHandler();
   // The handler was reset on entry: once it returns, the signal (blocked
-  // until then) ends the process as the host's default does.
-  raise(signal);
+  // until then) ends the process as the host's default does. raise fails
+  // only for a signal number that is not one, and this one just arrived.
+  (void)raise(signal);
 }
 
 // What a thread does once a signal handler on another thread has taken the

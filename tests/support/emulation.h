@@ -5,6 +5,8 @@
 // reasons.
 #pragma once
 
+#include <string_view>
+
 namespace dirgauge::testing {
 
 #ifdef DIRGAUGE_EMULATOR
@@ -13,6 +15,16 @@ inline constexpr const char* kEmulator = DIRGAUGE_EMULATOR;
 inline constexpr const char* kEmulator = "";
 #endif
 inline constexpr bool kUnderEmulation = kEmulator[0] != '\0';
+
+// Only the programs of this build are of the emulated CPU; the host's own
+// tools (a shell) run as they are.
+#ifdef DIRGAUGE_BUILD_DIR
+inline bool RunsUnderEmulator(std::string_view program) {
+  return kUnderEmulation && program.starts_with(DIRGAUGE_BUILD_DIR "/");
+}
+#else
+inline bool RunsUnderEmulator(std::string_view /*program*/) { return kUnderEmulation; }
+#endif
 
 // The programs are static there, so the dynamic loader that would take a
 // shim is not in the way at all.

@@ -118,7 +118,7 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
   dup2(null_in, 0);
   if (null_in > 0) close(null_in);
   std::vector<char*> argv;
-  if (kUnderEmulation) argv.push_back(const_cast<char*>(kEmulator));
+  if (RunsUnderEmulator(program)) argv.push_back(const_cast<char*>(kEmulator));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

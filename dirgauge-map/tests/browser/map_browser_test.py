@@ -57,7 +57,13 @@ def build_tree(top):
     return base
 
 
+# The programs' own CPU may need an emulator (a cross build); the browser
+# and the host's tools never do.
+EMULATOR = []
+
+
 def run(command, cwd=None, want=0):
+    command = EMULATOR + command
     result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     check(result.returncode == want, "%s ended with %d: %s" % (command, result.returncode, result.stderr.decode()))
     return result.stdout
@@ -312,7 +318,10 @@ def main():
     parser = argparse.ArgumentParser()
     for flag in ("--map", "--dirgauge", "--dirgauge16", "--shots"):
         parser.add_argument(flag, required=True)
+    parser.add_argument("--emulator", default="")
     args = parser.parse_args()
+    if args.emulator:
+        EMULATOR.append(args.emulator)
     for name in ("map", "dirgauge", "dirgauge16", "shots"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     executable = find_browser()
