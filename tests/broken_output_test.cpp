@@ -153,17 +153,24 @@ TEST(BrokenOutputTest, AFileOrAPipeTakesTheBlocksInFewWrites) {
   FixtureTree elsewhere;  // the report file must not change the tree
   const std::string file = elsewhere.Path("report.txt");
   const std::map<std::string, std::size_t> block = {{"dirgauge", 512}, {"dirgauge16", 128}};
+  std::map<std::string, std::string> complete;
   for (const Edition& edition : Editions()) {
     SCOPED_TRACE(edition.name);
-    const std::string complete = CompleteReport(edition, tree);
-    const long blocks = static_cast<long>(complete.size() / block.at(edition.name));
+    complete[edition.name] = CompleteReport(edition, tree);
+    const long blocks = static_cast<long>(complete[edition.name].size() / block.at(edition.name));
     ASSERT_GE(blocks, 400);
     const long to_file = WriteCallsOf(edition.program, {tree.Root()}, tree.Root(), file);
     if (to_file < 0) GTEST_SKIP() << "this host does not count a process's write calls (/proc/PID/io)";
-    EXPECT_EQ(ReadFile(file), complete);
+    EXPECT_EQ(ReadFile(file), complete[edition.name]);
     EXPECT_LE(to_file * 8, blocks);
+  }
+  // The stalled reader tells a writer waiting on the full pipe by its call.
+  if (kUnderEmulation) GTEST_SKIP() << "into a file only: " << kHostCallsUnderEmulation;
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
+    const long blocks = static_cast<long>(complete[edition.name].size() / block.at(edition.name));
     const StalledReaderRun piped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), false);
-    EXPECT_EQ(piped.run.out, complete);
+    EXPECT_EQ(piped.run.out, complete[edition.name]);
     EXPECT_LE(piped.write_calls * 8, blocks);
   }
 }
