@@ -18,7 +18,7 @@ namespace dirgauge {
 // the caller joins it, so the child is opened through that search (most
 // often it has been read ahead already) and never looked up from the root.
 HostPlatform::Search* HostPlatform::Open(const std::string& dir) {
-  auto* search = new Search;
+  Search* search = searches_.Make();
   if (Search* parent = SearchFinding(dir)) {
     const Listing& listing = parent->directory->listing;
     const ListedEntry& entry = listing.entries[parent->current - 1];

@@ -19,6 +19,7 @@
 #include "platform/posix/links_once.h"
 #include "platform/posix/mount_table.h"
 #include "platform/posix/path_guard.h"
+#include "platform/posix/search_pool.h"
 #include "platform/platform.h"
 #include "platform/read_ahead/read_ahead.h"
 #include "platform/typed_path.h"
@@ -100,6 +101,7 @@ class HostPlatform : public Platform {
   void DropTakenChild(Search* search);
   void Release(Search* search);
 
+  RecordPool<Search> searches_;  // outlives every search
   MountTable mounts_;
   LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;

@@ -119,7 +119,7 @@ void HostPlatform::Release(Search* search) {
       break;
     }
   }
-  delete search;
+  searches_.Free(search);
 }
 
 }  // namespace dirgauge
