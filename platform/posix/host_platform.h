@@ -84,7 +84,7 @@ class HostPlatform : public Platform {
   int StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib);
   int ContinueSearch(ffblk* rec);
   void PrepareReadAhead();
-  Search* Open(const std::string& dir);
+  Search* Open(std::string_view dir);
   bool IsSearchOf(const Search& search, std::string_view dir) const;
   Search* SearchFinding(std::string_view dir) const;
   void EnterPath(Search* search);
