@@ -3,7 +3,8 @@
 // them (child_search.cpp), typed paths resolved with drive letters, either
 // separator and a fallback that ignores case (typed_resolution.cpp), hard
 // links counted once (links_once.h), a directory never entered twice on the
-// path (path_guard.h), standard output (standard_output.cpp) and the process
+// path (path_guard.h), search records kept for the next search
+// (search_pool.h), standard output (standard_output.cpp) and the process
 // services (process.cpp). A flavour decides how entries are named and
 // matched, and how capacity, current directory and write errors are
 // reported.
