@@ -17,8 +17,8 @@ namespace dirgauge {
 // A search whose entry has just been handed out names its child exactly as
 // the caller joins it, so the child is opened through that search (most
 // often it has been read ahead already) and never looked up from the root.
-HostPlatform::Search* HostPlatform::Open(const std::string& dir) {
-  auto* search = new Search;
+HostPlatform::Search* HostPlatform::Open(std::string_view dir) {
+  Search* search = searches_.Make();
   if (Search* parent = SearchFinding(dir)) {
     const Listing& listing = parent->directory->listing;
     const ListedEntry& entry = listing.entries[parent->current - 1];
@@ -35,7 +35,7 @@ HostPlatform::Search* HostPlatform::Open(const std::string& dir) {
   } else {
     search->text = dir;
     search->length = dir.size();
-    search->directory = OpenTyped(dir);
+    search->directory = OpenTyped(std::string(dir));
   }
   open_.push_back(search);
   innermost_text_ = dir;

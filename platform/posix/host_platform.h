@@ -3,7 +3,8 @@
 // them (child_search.cpp), typed paths resolved with drive letters, either
 // separator and a fallback that ignores case (typed_resolution.cpp), hard
 // links counted once (links_once.h), a directory never entered twice on the
-// path (path_guard.h), standard output (standard_output.cpp) and the process
+// path (path_guard.h), search records kept for the next search
+// (search_pool.h), standard output (standard_output.cpp) and the process
 // services (process.cpp). A flavour decides how entries are named and
 // matched, and how capacity, current directory and write errors are
 // reported.
@@ -19,6 +20,7 @@
 #include "platform/posix/links_once.h"
 #include "platform/posix/mount_table.h"
 #include "platform/posix/path_guard.h"
+#include "platform/posix/search_pool.h"
 #include "platform/platform.h"
 #include "platform/read_ahead/read_ahead.h"
 #include "platform/typed_path.h"
@@ -83,7 +85,7 @@ class HostPlatform : public Platform {
   int StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib);
   int ContinueSearch(ffblk* rec);
   void PrepareReadAhead();
-  Search* Open(const std::string& dir);
+  Search* Open(std::string_view dir);
   bool IsSearchOf(const Search& search, std::string_view dir) const;
   Search* SearchFinding(std::string_view dir) const;
   void EnterPath(Search* search);
@@ -100,6 +102,7 @@ class HostPlatform : public Platform {
   void DropTakenChild(Search* search);
   void Release(Search* search);
 
+  RecordPool<Search> searches_;  // outlives every search
   MountTable mounts_;
   LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;

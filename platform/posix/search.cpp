@@ -49,7 +49,7 @@ int HostPlatform::StartSearch(std::string_view pattern, ffblk* rec, unsigned att
     FindClose(rec);
     return 1;
   }
-  const std::string dir(typed_dir.substr(0, typed_dir.size() - 1));
+  const std::string_view dir = typed_dir.substr(0, typed_dir.size() - 1);
   auto* search = static_cast<Search*>(rec->ff_reserved);
   if (search == nullptr || !IsSearchOf(*search, dir)) {
     FindClose(rec);
@@ -119,7 +119,7 @@ void HostPlatform::Release(Search* search) {
       break;
     }
   }
-  delete search;
+  searches_.Free(search);
 }
 
 }  // namespace dirgauge

@@ -103,6 +103,9 @@ void DirectoryPool::Free(Directory* dir) {
       spare_.push_back(dir);
       return;
     }
+    // A batch given away leaves no storage behind: one allocation makes
+    // room for the whole of the next.
+    if (outgoing_.empty()) outgoing_.reserve(kBatch);
     outgoing_.push_back(dir);
   } catch (...) {
     delete dir;

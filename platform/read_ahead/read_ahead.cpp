@@ -133,6 +133,7 @@ Directory* ReadAhead::AwaitRead(Directory* dir) {
 }
 
 Directory* ReadAhead::HandToScan(Directory* dir) {
+  PrefetchListing(dir);
   PrefetchNext(dir);
   if (dir->in_budget) CountTaken(*dir);
   dir->state.store(Directory::kTaken, std::memory_order_relaxed);
@@ -160,6 +161,17 @@ void ReadAhead::PrefetchNext(const Directory* dir) {
   for (std::size_t line = 0; line < sizeof(Directory); line += kCacheLine) {
     __builtin_prefetch(reinterpret_cast<const char*>(next) + line);
   }
+}
+
+// The head of the listing the scan is about to go through (its entries,
+// then the names they point into), asked for now that the directory is the
+// scan's: the scan walks it as soon as the caller starts its search.
+void ReadAhead::PrefetchListing(const Directory* dir) {
+  const Listing& listing = dir->listing;
+  const char* entries = reinterpret_cast<const char*>(listing.entries.data());
+  const std::size_t entry_bytes = std::min(listing.entries.size() * sizeof(ListedEntry), 2 * kCacheLine);
+  for (std::size_t line = 0; line < entry_bytes; line += kCacheLine) __builtin_prefetch(entries + line);
+  if (!listing.names.empty()) __builtin_prefetch(listing.names.data());
 }
 
 // What the scan takes leaves the budget in batches: every worker adds to

@@ -173,6 +173,7 @@ class ReadAhead {
   Directory* AwaitRead(Directory* dir);
   Directory* HandToScan(Directory* dir);
   void CountTaken(const Directory& dir);
+  static void PrefetchListing(const Directory* dir);
   static void PrefetchNext(const Directory* dir);
   void Promote(Directory* dir);
   void Cancel(Directory* dir);
