@@ -41,7 +41,7 @@ import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
-from cdp_pipe import Browser, find_browser  # noqa: E402
+from cdp_pipe import Browser, BrowserError, find_browser  # noqa: E402
 from map_browser_test import Checks, Failure, check  # noqa: E402
 
 SECTION = "## Real reports in headless Chromium"
@@ -59,6 +59,7 @@ class Report:
         self.bytes, self.depth, self.parent, self.names = [], [], [], []
         self.deep = None  # (index, path) of the directory the search looks for
         lengths = []  # path lengths of the directories above the current line
+        deep_depth = 1
         above = []
         with open(path, "rb") as source:
             for raw in source:
@@ -80,11 +81,13 @@ class Report:
                 self.names.append(name)
                 lengths.append(len(full))
                 above.append(index)
-                # The first directory 8 levels down with a plain name of a
-                # few letters and a parent of the same kind.
-                if (self.deep is None and depth >= 8 and re.fullmatch(rb"[A-Za-z][A-Za-z0-9_.-]{2,40}", name)
+                # The first directory 8 levels down (or the deepest there
+                # is) with a plain name of a few letters and a parent of the
+                # same kind.
+                if (deep_depth < 8 and depth > deep_depth and re.fullmatch(rb"[A-Za-z][A-Za-z0-9_.-]{2,40}", name)
                         and re.fullmatch(rb"[A-Za-z][A-Za-z0-9_.-]{2,40}", self.names[above[-2]])):
                     self.deep = (index, full.decode("utf-8", "replace"))
+                    deep_depth = depth
         self.count = len(self.bytes)
         self.children = [[] for _ in range(self.count)]
         for i in range(1, self.count):
@@ -148,7 +151,7 @@ class Run:
         try:
             detail = action()
             verdict = "pass"
-        except Failure as failure:
+        except (Failure, BrowserError) as failure:
             detail, verdict = str(failure)[:300], "FAIL"
             self.failed = True
         seconds = time.perf_counter() - start
@@ -249,6 +252,9 @@ def check_map(run, checks, report, page):
         node, path = report.deep
         tail = "\\".join(path.split("\\")[-2:])
         hits = report.paths_containing(tail)
+        if hits > 100:  # the hit might not be among those shown
+            tail = path
+            hits = report.paths_containing(tail)
 
         def finds():
             checks.js("document.getElementById('search').focus()")
