@@ -231,8 +231,15 @@ def main():
         text.append("")
         text.append("No headless Chromium here: the times to the first picture were not measured.")
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+    # The sections other scripts put after these figures (real_reports.py's) stay.
+    later = ""
+    if os.path.exists(args.out):
+        with open(args.out) as old:
+            earlier = old.read()
+        if "\n## " in earlier:
+            later = "\n" + earlier[earlier.index("\n## ") + 1:]
     with open(args.out, "w") as out:
-        out.write("\n".join(text) + "\n")
+        out.write("\n".join(text) + "\n" + later)
     print("\n".join(text))
     for name in os.listdir(work):
         os.remove(os.path.join(work, name))

@@ -434,21 +434,45 @@
       if (growth) {
         const d = rowDelta(r);
         row.classList.add(r.kind === 'gone' ? 'gone' : d > 0 ? 'grown' : d < 0 ? 'shrunk' : 'same');
-        row.append(cell(r.kind === 'gone' ? 'gone' : r.kind === 'dir' && before[r.node] < 0 ? 'new' : String(size), 'num'));
-        row.append(cell(signedHuman(d), 'num change'));
-        row.append(cell(r.kind === 'gone' ? human(goneBytes[r.node]) : r.kind === 'dir' && before[r.node] >= 0 ? human(before[r.node]) : '', 'num'));
-        row.append(cell(human(size), 'num'));
-      } else {
-        row.append(cell(String(size), 'num'));
-        row.append(cell(human(size), 'num'));
-        row.append(cell(r.kind === 'dir' ? rel(r.node) : '', 'num'));
-        row.append(cell(r.kind === 'dir' ? abs(r.node) : '', 'num'));
       }
+      numbers(r).forEach((text, c) => row.append(cell(text, c === 1 && growth ? 'num change' : 'num')));
       row.addEventListener('click', () => activate(k));
       row.addEventListener('mouseenter', () => tell(rowText(r)));
       fragment.append(row);
     }
     spacer.replaceChildren(fragment);
+  }
+
+  // The four numbers of a row as text.
+  function numbers(r) {
+    const size = sizeOf(r);
+    if (growth) {
+      return [r.kind === 'gone' ? 'gone' : r.kind === 'dir' && before[r.node] < 0 ? 'new' : String(size), signedHuman(rowDelta(r)),
+        r.kind === 'gone' ? human(goneBytes[r.node]) : r.kind === 'dir' && before[r.node] >= 0 ? human(before[r.node]) : '',
+        human(size)];
+    }
+    return [String(size), human(size), r.kind === 'dir' ? rel(r.node) : '', r.kind === 'dir' ? abs(r.node) : ''];
+  }
+
+  // Each number column as wide as its widest text in the whole list (a
+  // share of the drive's capacity can pass 1000 %, a total 15 digits), the
+  // name taking what is left.
+  function fitColumns(titles) {
+    const fontOf = (element) => { const f = getComputedStyle(element); return f.fontWeight + ' ' + f.fontSize + ' ' + f.fontFamily; };
+    context.font = fontOf($('listhead'));
+    const widths = titles.slice(1).map((t) => context.measureText(t).width);
+    context.font = fontOf(list);
+    const longest = [0, 0, 0, 0];
+    const widest = (texts) => texts.forEach((t, c) => {
+      // Digits are of one width: only the longest texts need measuring.
+      if (t.length + 2 < longest[c]) return;
+      longest[c] = Math.max(longest[c], t.length);
+      widths[c] = Math.max(widths[c], context.measureText(t).width);
+    });
+    for (const r of rows) widest(numbers(r));
+    const columns = 'minmax(0, 1fr) ' + widths.map((w) => Math.ceil(w + 4) + 'px').join(' ');
+    $('listhead').style.gridTemplateColumns = columns;
+    list.style.setProperty('--columns', columns);
   }
 
   function rowText(r) {
@@ -499,6 +523,7 @@
     const titles = growth ? ['directory', 'bytes now', 'change', 'before', 'now'] : ['directory', 'bytes', '', '%rel', '%abs'];
     for (const t of titles) head.append(cell(t, 'num'));
     head.firstChild.className = '';
+    fitColumns(titles);
     renderRows();
   }
 
@@ -528,13 +553,20 @@
     const wanted = text.toLowerCase();
     const found = [];
     if (wanted.includes('\\')) {
-      const paths = [];
+      // A path holds the text when the path above it does, or when the text
+      // ends in its last name and so begins in the last few characters
+      // above it: only those are kept, not whole paths (a chain of
+      // thousands of levels would make that quadratic).
+      const keep = wanted.length - 1;
+      const tails = [];
+      const hit = new Uint8Array(count);
       for (let i = 0; i < count; i++) {
         const d = depthOf[i];
-        paths.length = d;
-        const p = d === 0 ? nameOf(i).toLowerCase() : paths[d - 1] + '\\' + nameOf(i).toLowerCase();
-        paths.push(p);
-        if (p.includes(wanted)) found.push(i);
+        const name = nameOf(i).toLowerCase();
+        const p = d === 0 ? name : tails[d - 1] + '\\' + name;
+        tails[d] = p.length > keep ? p.slice(p.length - keep) : p;
+        hit[i] = (parent[i] >= 0 && hit[parent[i]]) || p.includes(wanted) ? 1 : 0;
+        if (hit[i]) found.push(i);
       }
     } else {
       // A path holds the text when its own name or one above it does.
@@ -623,6 +655,17 @@
     layout: () => topLevel.map((r) => ({ node: r.item.node, kind: r.item.kind, weight: r.item.w, x: r.x, y: r.y, w: r.w, h: r.h, colour: r.fill })),
     canvasSize: () => ({ w: canvas.clientWidth, h: canvas.clientHeight }),
     timings: () => Object.assign({}, timings),
+    // In the growth view: how many directories below the base grew, shrank,
+    // stayed the same or are new, and how many are listed as gone.
+    changes: () => {
+      if (!growth) return null;
+      const counted = { grown: 0, shrunk: 0, same: 0, new: 0, gone: gone.n };
+      for (let i = 1; i < count; i++) {
+        const c = change(i);
+        counted[before[i] < 0 ? 'new' : c > 0 ? 'grown' : c < 0 ? 'shrunk' : 'same']++;
+      }
+      return counted;
+    },
   });
 
   facts();

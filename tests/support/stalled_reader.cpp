@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/emulation.h"
+
 namespace dirgauge::testing {
 
 namespace {
@@ -37,7 +39,10 @@ void ReadAll(int fd, std::string& sink) {
 
 // True once a thread of `child` waits for its output to take more: in a
 // write, or in the poll that a non-blocking handle is waited for with.
-bool IsWaitingToWrite(pid_t child) {
+// Under emulation /proc shows the host's call numbers, not the program's,
+// so there a pipe filled to the page it was given says the same.
+bool IsWaitingToWrite(pid_t child, int queued) {
+  if (kUnderEmulation) return queued >= kPipePage;
   const std::string tasks = "/proc/" + std::to_string(child) + "/task";
   DIR* dir = opendir(tasks.c_str());
   if (dir == nullptr) return false;
@@ -95,7 +100,7 @@ StalledReaderRun RunIntoStalledReader(const std::string& program, const std::vec
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (!HasEnded(child) && std::chrono::steady_clock::now() < deadline) {
     int queued = 0;
-    result.filled = ioctl(out_pipe[0], FIONREAD, &queued) == 0 && queued > 0 && IsWaitingToWrite(child);
+    result.filled = ioctl(out_pipe[0], FIONREAD, &queued) == 0 && queued > 0 && IsWaitingToWrite(child, queued);
     if (result.filled) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -209,6 +209,17 @@ class Checks:
         check(len(found) == 1 and found[0].endswith(base + "\\big\\inner"), "search found %s" % found)
         self.js("document.querySelector('#results button').click()")
         self.wait_current(inner)
+        # Text with a backslash runs across names, and from the base into
+        # the tree below it.
+        for text, want in (("G\\INN", ["big\\inner"]), ("base\\b", ["big", "big\\inner"]),
+                           ("e\\big\\i", ["big\\inner"]), ("base\\big\\inner", ["big\\inner"]),
+                           ("\\\u00e9t\u00e9 \u65e5", ["\u00e9t\u00e9 \u65e5\u672c"]), ("r\\x", [])):
+            self.open(page)
+            self.js("document.getElementById('search').focus()")
+            self.browser.type_text(text)
+            self.browser.wait_for("document.querySelector('#results p')")
+            found = self.js("[...document.querySelectorAll('#results button')].map((b) => b.textContent.split('  ')[1])")
+            check(found == [base + "\\" + w for w in want], "search for %r found %s" % (text, found))
         self.open(page)
         self.js("document.getElementById('search').focus()")
         self.browser.type_text("pwned")
@@ -225,21 +236,42 @@ class Checks:
         check(self.js("document.querySelectorAll('img, iframe, object, embed').length") == 0, "a name became markup")
         return base, report
 
-    def names_only_as_text(self):
+    def written_report(self, name, lines):
+        """A report of base B written here: `lines` are its directory lines."""
         header = ("Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n-- x --\r\n\r\n base directory B \r\n\r\n"
                   "bytes       %rel   %abs   directory                        \r\n"
                   "absolute                                                  \r\n" + "-" * 58 + "\r\n")
-        lines = ["       300  0.00%  0.00%   B \r\n"]
-        for k, name in enumerate(HOSTILE_IN_REPORT):
-            lines.append("       %3d 50.00%%  0.00%%     B\\%s \r\n" % (150, name))
-        report = os.path.join(self.work, "hostile.txt")
+        report = os.path.join(self.work, name)
         with open(report, "w", encoding="utf-8", newline="") as out:
-            out.write(header + "".join(lines) + "-" * 58 + "\r\n")
+            out.write(header + "".join(line + " \r\n" for line in lines) + "-" * 58 + "\r\n")
+        return report
+
+    def names_only_as_text(self):
+        lines = ["       300  0.00%  0.00%   B"]
+        for k, name in enumerate(HOSTILE_IN_REPORT):
+            lines.append("       %3d 50.00%%  0.00%%     B\\%s" % (150, name))
+        report = self.written_report("hostile.txt", lines)
         self.open(self.page([report], "hostile.html"))
         names = [r["cells"][0] for r in self.rows()]
         check(sorted(names) == sorted(HOSTILE_IN_REPORT), "names %s" % names)
         check(self.js("window.__pwned === undefined"), "a name ran as code")
         check(self.js("document.scripts.length") == 2, "a name made a script element")
+
+    def wide_numbers(self):
+        """Numbers as wide as a scan of / has them (sparse files: 11 TiB,
+        thousands of per cent of the drive) fit their columns, in the map
+        and in the growth view."""
+        older = self.written_report("wide-old.txt", [
+            "1073741824  0.00% 39.70%   B", "1073636556 99.99% 39.69%     B\\work", "    105268  0.01%  0.00%     B\\tmp"])
+        newer = self.written_report("wide-new.txt", [
+            "12201807009569  0.00% 4509.95%   B", "12135342035382 99.46% 4485.38%     B\\work",
+            "   66464974187  0.54% 24.57%     B\\tmp"])
+        overflowing = """[...document.querySelectorAll('#listhead span.num, #spacer .row .num')]
+                         .filter((c) => c.scrollWidth > c.clientWidth).map((c) => c.textContent)"""
+        for reports, name in (([newer], "wide.html"), ([older, newer], "wide-growth.html")):
+            self.open(self.page(reports, name))
+            check(len(self.rows()) == 2, "rows %s" % self.rows())
+            check(self.js(overflowing) == [], "%s: numbers wider than their column: %s" % (name, self.js(overflowing)))
 
     def dos_edition_and_a_cut_report(self, base):
         report = os.path.join(self.work, "report16.txt")
@@ -336,6 +368,7 @@ def main():
         checks = Checks(args, browser, work)
         base, report = checks.map_of_a_real_report()
         checks.names_only_as_text()
+        checks.wide_numbers()
         checks.dos_edition_and_a_cut_report(base)
         checks.growth(base, report)
         showcase(checks, work)
@@ -358,7 +391,7 @@ def main():
     finally:
         browser.close()
         shutil.rmtree(work, ignore_errors=True)
-    print("passed: map, zoom, fragment, keyboard, search, hostile names, DOS edition, cut report, growth")
+    print("passed: map, zoom, fragment, keyboard, search, hostile names, wide numbers, DOS edition, cut report, growth")
     return 0
 
 
