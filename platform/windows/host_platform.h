@@ -33,6 +33,7 @@ class WinHostPlatform : public Platform {
   ~WinHostPlatform() override;
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
+  int FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   HandleKind KindOfHandle(int handle) override { return Output(handle).Kind(); }
@@ -65,7 +66,9 @@ class WinHostPlatform : public Platform {
  private:
   struct Search;
 
-  Search* Open(const std::string& dir, std::string_view typed_dir);
+  Search* Open(Search* parent, std::string_view dir, std::string_view typed_dir);
+  Search* SearchFinding(std::string_view dir) const;
+  int Restart(Search* search, ffblk* rec, unsigned attrib);
   std::wstring HostDirectoryOfTyped(std::string_view typed_dir) const;
   int NextEntry(Search* search, ffblk* rec);
   void Release(Search* search);
