@@ -49,17 +49,18 @@ WinEntry EntryOf(const WIN32_FIND_DATAW& data) {
 
 }  // namespace
 
-// A search names its directory without a copy of the caller's whole text:
-// one named by text keeps that text, a child found through an open search
-// keeps its entry and a link to that search. The host's own name of the
-// directory is whole, as the host's calls take it.
+// A search names its directory without a copy of the whole path: one named
+// by text keeps that text and the host directory it stands for, a child
+// found through an open search keeps its entry and a link to that search,
+// so deep trees cost memory linear in their depth.
 struct WinHostPlatform::Search {
   Search* parent = nullptr;       // the search that found it; null for one named by text
   std::size_t entry = 0;          // its entry in the parent's
   std::string dir;                // the directory as the caller named it, when named by text
+  std::wstring host_dir;          // the host's, when named by text: extended length, ending in a backslash
   std::size_t length = 0;         // of the whole text naming it
+  std::size_t host_length = 0;    // of its whole host directory
   std::size_t open_children = 0;  // open searches whose parent this is
-  std::wstring host_dir;          // extended length, ending in a backslash
   bool readable = false;
   std::vector<WinEntry> entries;
   std::size_t next = 0;     // next entry to consider
@@ -67,6 +68,7 @@ struct WinHostPlatform::Search {
   unsigned mask = 0;
 
   std::string_view Name() const { return parent->entries[entry].shown; }
+  const std::wstring& HostName() const { return parent->entries[entry].host_name; }
 
   // True when `text` names this search's directory, a separator of either
   // kind standing between its components.
@@ -186,16 +188,40 @@ WinHostPlatform::Search* WinHostPlatform::Open(Search* parent, std::string_view 
     search->parent = parent;
     search->entry = parent->current - 1;
     search->length = parent->length + 1 + search->Name().size();
-    search->host_dir = parent->host_dir + parent->entries[search->entry].host_name + L'\\';
+    search->host_length = parent->host_length + search->HostName().size() + 1;
     ++parent->open_children;
   } else {
     search->dir = dir;
     search->length = dir.size();
     search->host_dir = HostDirectoryOfTyped(typed_dir);
+    search->host_length = search->host_dir.size();
   }
-  search->readable = !search->host_dir.empty() && ListDirectory(search->host_dir, search->entries);
+  search->readable = search->host_length > 0 && ListDirectory(HostPathOf(search), search->entries);
   open_.push_back(search);
   return search;
+}
+
+// The host directory of `search`, in the one buffer that holds the
+// directory of the search it was asked for last: searches nest, so that one
+// is most often `search`'s parent, and one name added makes it; any other
+// is built from the links.
+std::wstring& WinHostPlatform::HostPathOf(const Search* search) {
+  if (host_path_of_ == search) return host_path_;
+  if (search->parent != nullptr && host_path_of_ == search->parent) {
+    host_path_ += search->HostName();
+    host_path_ += L'\\';
+  } else {
+    std::vector<const Search*> links;
+    const Search* top = search;
+    for (; top->parent != nullptr; top = top->parent) links.push_back(top);
+    host_path_ = top->host_dir;
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+      host_path_ += (*it)->HostName();
+      host_path_ += L'\\';
+    }
+  }
+  host_path_of_ = search;
+  return host_path_;
 }
 
 // A typed directory is the host's to read (drive letters, UNC names, "..",
@@ -215,11 +241,12 @@ std::wstring WinHostPlatform::HostDirectoryOfTyped(std::string_view typed_dir) c
 
 // One host search reads the whole directory; both passes of the scan are
 // served from what it read, and the host's handle is closed at once.
-bool WinHostPlatform::ListDirectory(const std::wstring& host_dir, std::vector<WinEntry>& entries) {
-  const std::wstring pattern = host_dir + L'*';
+bool WinHostPlatform::ListDirectory(std::wstring& host_dir, std::vector<WinEntry>& entries) {
+  host_dir += L'*';
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileExW(pattern.c_str(), short_names_ ? FindExInfoStandard : FindExInfoBasic, &data,
+  const HANDLE find = FindFirstFileExW(host_dir.c_str(), short_names_ ? FindExInfoStandard : FindExInfoBasic, &data,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  host_dir.pop_back();
   if (find == INVALID_HANDLE_VALUE) return false;
   do {
     entries.push_back(EntryOf(data));
@@ -248,12 +275,18 @@ int WinHostPlatform::NextEntry(Search* search, ffblk* rec) {
 void WinHostPlatform::Release(Search* search) {
   if (search->parent != nullptr) --search->parent->open_children;
   // Searches closed out of order: the children left open take their whole
-  // text before the link to this one goes.
+  // text and host directory before the link to this one goes.
   for (auto it = open_.begin(); search->open_children > 0 && it != open_.end(); ++it) {
-    if ((*it)->parent != search) continue;
-    (*it)->dir = (*it)->WholeText();
-    (*it)->parent = nullptr;
+    Search* child = *it;
+    if (child->parent != search) continue;
+    child->dir = child->WholeText();
+    child->host_dir = HostPathOf(child);
+    child->parent = nullptr;
     --search->open_children;
+  }
+  if (host_path_of_ == search) {
+    host_path_of_ = search->parent;
+    host_path_.resize(search->parent != nullptr ? search->parent->host_length : 0);
   }
   for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
     if (*it == search) {
