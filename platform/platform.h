@@ -87,6 +87,18 @@ class Platform {
   // per directory level.
   virtual int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) = 0;
 
+  // FindFirst of the subdirectory that the search of `parent` handed out
+  // last, which `pattern` names as the caller joins it: the directory
+  // `parent` searches, a separator, the entry's name, a separator and "*.*".
+  // A host that holds its searches' entries reaches the subdirectory
+  // through `parent` itself, whatever its name reads like as text; any
+  // other searches `pattern`. A new call on a record that holds this
+  // subdirectory's search serves it again, as FindFirst does, while
+  // `parent` still holds that entry.
+  virtual int FindFirstOfChild(const ffblk& /*parent*/, std::string_view pattern, ffblk* rec, unsigned attrib) {
+    return FindFirst(pattern, rec, attrib);
+  }
+
   // Fills `rec` with the next entry and returns 0, or returns non-zero at
   // the end, or when the host failed as SearchStatus tells: a subdirectory
   // the scan will enter may be opened as it is handed out.

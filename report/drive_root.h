@@ -3,17 +3,16 @@
 // rather than C:\\DOS. Nothing else is cut.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "platform/typed_path.h"
 
 namespace dirgauge {
 
-inline std::string WithoutRootSeparator(std::string base) {
+inline std::string_view WithoutRootSeparator(std::string_view base) {
   const bool drive_root =
       base.size() == 3 && IsDriveLetter(base[0]) && base[1] == ':' && IsSeparator(base[2]);
-  if (drive_root) base.resize(2);
-  return base;
+  return drive_root ? base.substr(0, 2) : base;
 }
 
 }  // namespace dirgauge

@@ -14,54 +14,56 @@
 
 namespace dirgauge {
 
-// A search whose entry has just been handed out names its child exactly as
-// the caller joins it, so the child is opened through that search (most
-// often it has been read ahead already) and never looked up from the root.
-HostPlatform::Search* HostPlatform::Open(std::string_view dir) {
+// A child of an open search, the entry that search has just handed out, is
+// opened through that search (most often it has been read ahead already)
+// and never looked up from the root; anything else is read as typed.
+HostPlatform::Search* HostPlatform::Open(Search* parent, std::string_view dir, std::string_view typed_dir) {
   Search* search = searches_.Make();
-  if (Search* parent = SearchFinding(dir)) {
+  if (parent != nullptr) {
     const Listing& listing = parent->directory->listing;
-    const ListedEntry& entry = listing.entries[parent->current - 1];
+    const std::size_t index = parent->current - 1;
+    const ListedEntry& entry = listing.entries[index];
     search->parent = parent;
+    search->entry = index;
     search->text = listing.ShownName(entry);
-    search->length = dir.size();
+    search->length = parent->length + 1 + search->text.size();
     ++parent->open_children;
-    if (parent->taken != nullptr && parent->taken_index == parent->current - 1) {
+    if (parent->taken != nullptr && parent->taken_index == index) {
       search->directory = std::exchange(parent->taken, nullptr);
     } else {
-      search->directory = read_ahead_->TakeChild(parent->directory, parent->current - 1);
+      search->directory = read_ahead_->TakeChild(parent->directory, index);
     }
     if (search->directory == nullptr) search->directory = OpenUnforeseenChild(parent, entry);
   } else {
     search->text = dir;
     search->length = dir.size();
-    search->directory = OpenTyped(std::string(dir));
+    search->directory = OpenTyped(typed_dir);
   }
   open_.push_back(search);
-  innermost_text_ = dir;
-  innermost_ = search;
   EnterPath(search);
   return search;
 }
 
-// Searches nest, so the text of the innermost one names it and, cut short,
-// each search above it: one comparison settles what a walk up the links
-// would, whenever the caller joins paths as the scan does.
-bool HostPlatform::IsSearchOf(const Search& search, std::string_view dir) const {
-  if (&search == innermost_ && dir == innermost_text_) return true;
-  return search.IsNamedBy(dir);
+// True when the last entry `search` handed out is a subdirectory, which a
+// search can be opened of through it.
+bool HostPlatform::HandedOutDirectory(const Search* search) {
+  if (search == nullptr || search->directory == nullptr || !search->directory->readable || search->current == 0) {
+    return false;
+  }
+  const Listing& listing = search->directory->listing;
+  return (listing.entries[search->current - 1].attrib & FA_DIREC) != 0;
 }
 
-// The innermost open search whose last entry is the subdirectory `dir`.
+// The innermost open search whose last entry is the subdirectory `dir`, for
+// a text that did not come with the search that found it.
 HostPlatform::Search* HostPlatform::SearchFinding(std::string_view dir) const {
   for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
     Search* parent = *it;
-    if (parent->directory == nullptr || !parent->directory->readable || parent->current == 0) continue;
+    if (!HandedOutDirectory(parent)) continue;
     const Listing& listing = parent->directory->listing;
-    const ListedEntry& entry = listing.entries[parent->current - 1];
-    const std::string_view name = listing.ShownName(entry);
-    if ((entry.attrib & FA_DIREC) == 0 || !Search::EndsWithComponent(dir, name)) continue;
-    if (IsSearchOf(*parent, dir.substr(0, dir.size() - name.size() - 1))) return parent;
+    const std::string_view name = listing.ShownName(listing.entries[parent->current - 1]);
+    if (!Search::EndsWithComponent(dir, name)) continue;
+    if (parent->IsNamedBy(dir.substr(0, dir.size() - name.size() - 1))) return parent;
   }
   return nullptr;
 }
@@ -93,8 +95,10 @@ Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& 
   return nullptr;
 }
 
-Directory* HostPlatform::OpenTyped(const std::string& dir) {
-  const int fd = ResolveTyped(dir + '\\');
+// `typed_dir` ends in its separator, so that "C:\" is the root: the base
+// "C:" is searched as "C:\*.*".
+Directory* HostPlatform::OpenTyped(std::string_view typed_dir) {
+  const int fd = ResolveTyped(typed_dir);
   if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
@@ -102,6 +106,7 @@ Directory* HostPlatform::OpenTyped(const std::string& dir) {
   if (fd >= 0) close(fd);
   return nullptr;
 }
+
 // The scan enters a plain directory as soon as its search hands it out, so
 // it is taken now rather than at its own search: its device, known once it
 // is open, tells a kernel file system mounted there since the mount table

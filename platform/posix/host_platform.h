@@ -34,6 +34,7 @@ class HostPlatform : public Platform {
 
   HostStatus Prepare() override;
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
+  int FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   HostStatus SearchStatus() override { return search_status_; }
@@ -83,14 +84,16 @@ class HostPlatform : public Platform {
   template <typename SearchStep>
   int KeepingFailureAsStatus(const SearchStep& step);
   int StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib);
+  int StartChildSearch(const ffblk& parent_rec, std::string_view pattern, ffblk* rec, unsigned attrib);
+  int Restart(Search* search, ffblk* rec, unsigned attrib);
   int ContinueSearch(ffblk* rec);
   void PrepareReadAhead();
-  Search* Open(std::string_view dir);
-  bool IsSearchOf(const Search& search, std::string_view dir) const;
+  Search* Open(Search* parent, std::string_view dir, std::string_view typed_dir);
+  static bool HandedOutDirectory(const Search* search);
   Search* SearchFinding(std::string_view dir) const;
   void EnterPath(Search* search);
   Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
-  Directory* OpenTyped(const std::string& dir);
+  Directory* OpenTyped(std::string_view typed_dir);
   int ResolveTyped(std::string_view dir);
   int ResolveByComponents(std::string_view rest, bool from_root);
   int OpenTypedComponent(int dir_fd, const std::string& component);
@@ -107,8 +110,6 @@ class HostPlatform : public Platform {
   LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;
   std::vector<Search*> open_;  // open searches, outermost first
-  const Search* innermost_ = nullptr;  // the search innermost_text_ names
-  std::string innermost_text_;
   std::vector<char> buffer_;
   std::string current_shown_;
   std::uint64_t root_dev_ = 0;

@@ -26,6 +26,10 @@ int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attri
   return KeepingFailureAsStatus([&] { return StartSearch(pattern, rec, attrib); });
 }
 
+int HostPlatform::FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) {
+  return KeepingFailureAsStatus([&] { return StartChildSearch(parent, pattern, rec, attrib); });
+}
+
 int HostPlatform::FindNext(ffblk* rec) {
   return KeepingFailureAsStatus([&] { return ContinueSearch(rec); });
 }
@@ -43,6 +47,8 @@ int HostPlatform::KeepingFailureAsStatus(const SearchStep& step) {
   return 1;
 }
 
+// A pattern names a search by its text; nothing of it is copied but a
+// base's own text.
 int HostPlatform::StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib) {
   std::string_view typed_dir;
   if (!DirectoryOfPattern(pattern, &typed_dir)) {
@@ -51,11 +57,29 @@ int HostPlatform::StartSearch(std::string_view pattern, ffblk* rec, unsigned att
   }
   const std::string_view dir = typed_dir.substr(0, typed_dir.size() - 1);
   auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr || !IsSearchOf(*search, dir)) {
+  if (search == nullptr || !search->IsNamedBy(dir)) {
     FindClose(rec);
-    search = Open(dir);
+    search = Open(SearchFinding(dir), dir, typed_dir);
     rec->ff_reserved = search;
   }
+  return Restart(search, rec, attrib);
+}
+
+// The subdirectory is the parent's entry handed out last, whatever text
+// would name it; the pattern serves only a parent that holds no such entry.
+int HostPlatform::StartChildSearch(const ffblk& parent_rec, std::string_view pattern, ffblk* rec, unsigned attrib) {
+  Search* parent = static_cast<Search*>(parent_rec.ff_reserved);
+  if (!HandedOutDirectory(parent)) return StartSearch(pattern, rec, attrib);
+  auto* search = static_cast<Search*>(rec->ff_reserved);
+  if (search == nullptr || search->parent != parent || search->entry != parent->current - 1) {
+    FindClose(rec);
+    search = Open(parent, {}, {});
+    rec->ff_reserved = search;
+  }
+  return Restart(search, rec, attrib);
+}
+
+int HostPlatform::Restart(Search* search, ffblk* rec, unsigned attrib) {
   search->next = 0;
   search->mask = attrib;
   DropTakenChild(search);
@@ -98,10 +122,6 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
 
 void HostPlatform::Release(Search* search) {
   DropTakenChild(search);
-  if (search == innermost_) {
-    innermost_ = search->parent;
-    innermost_text_.resize(search->parent != nullptr ? search->parent->length : 0);
-  }
   if (search->on_path) path_.Leave({search->directory->dev, search->directory->ino});
   if (search->directory != nullptr) read_ahead_->Release(search->directory);
   if (search->parent != nullptr) --search->parent->open_children;

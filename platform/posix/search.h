@@ -16,10 +16,11 @@ namespace dirgauge {
 
 // A search names its directory without a copy of the whole path: a base
 // keeps the text it was given, a child found through an open search keeps
-// its name and a link to that search, so deep trees cost memory linear in
-// their depth.
+// its name, its entry and a link to that search, so deep trees cost memory
+// linear in their depth.
 struct HostPlatform::Search {
   Search* parent = nullptr;         // the search that found it; null for a base
+  std::size_t entry = 0;            // its entry in the parent's listing
   std::string text;                 // a base's whole text, or a child's name
   std::size_t length = 0;           // of the whole text naming it
   std::size_t open_children = 0;    // open searches whose parent this is
@@ -44,9 +45,16 @@ struct HostPlatform::Search {
     return dir == search->text;
   }
 
+  // Filled from the end, so a deep search needs no recursion.
   std::string WholeText() const {
-    std::string whole = parent != nullptr ? parent->WholeText() + '\\' : std::string();
-    return whole + text;
+    std::string whole(length, '\\');
+    std::size_t end = length;
+    for (const Search* search = this; search != nullptr; search = search->parent) {
+      end -= search->text.size();
+      whole.replace(end, search->text.size(), search->text);
+      if (search->parent != nullptr) --end;
+    }
+    return whole;
   }
 
   static bool EndsWithComponent(std::string_view dir, std::string_view name) {

@@ -16,11 +16,6 @@ static_assert(FILE_ATTRIBUTE_READONLY == FA_RDONLY && FILE_ATTRIBUTE_HIDDEN == F
 
 namespace {
 
-bool IsChildPath(std::string_view dir, std::string_view parent, std::string_view name) {
-  return dir.size() == parent.size() + 1 + name.size() && dir.compare(0, parent.size(), parent) == 0 &&
-         IsSeparator(dir[parent.size()]) && dir.compare(parent.size() + 1, name.size(), name) == 0;
-}
-
 // A file keeps the host's read-only, hidden, system and archive bits. A
 // directory keeps only hidden and system: Windows marks folders read-only to
 // say they are customised, and archive means nothing on a folder, so
@@ -54,14 +49,62 @@ WinEntry EntryOf(const WIN32_FIND_DATAW& data) {
 
 }  // namespace
 
+// A search names its directory without a copy of the whole path: one named
+// by text keeps that text and the host directory it stands for, a child
+// found through an open search keeps its entry and a link to that search,
+// so deep trees cost memory linear in their depth.
 struct WinHostPlatform::Search {
-  std::string dir;         // the directory as the caller named it
-  std::wstring host_dir;   // extended length, ending in a backslash
+  Search* parent = nullptr;       // the search that found it; null for one named by text
+  std::size_t entry = 0;          // its entry in the parent's
+  std::string dir;                // the directory as the caller named it, when named by text
+  std::wstring host_dir;          // the host's, when named by text: extended length, ending in a backslash
+  std::size_t length = 0;         // of the whole text naming it
+  std::size_t host_length = 0;    // of its whole host directory
+  std::size_t open_children = 0;  // open searches whose parent this is
   bool readable = false;
   std::vector<WinEntry> entries;
   std::size_t next = 0;     // next entry to consider
   std::size_t current = 0;  // one past the entry handed out last
   unsigned mask = 0;
+
+  std::string_view Name() const { return parent->entries[entry].shown; }
+  const std::wstring& HostName() const { return parent->entries[entry].host_name; }
+
+  // True when `text` names this search's directory, a separator of either
+  // kind standing between its components.
+  bool IsNamedBy(std::string_view text) const {
+    if (text.size() != length) return false;
+    const Search* search = this;
+    for (; search->parent != nullptr; search = search->parent) {
+      if (!EndsWithComponent(text, search->Name())) return false;
+      text.remove_suffix(search->Name().size() + 1);
+    }
+    return text == search->dir;
+  }
+
+  // Filled from the end, so a deep search needs no recursion.
+  std::string WholeText() const {
+    std::string whole(length, '\\');
+    std::size_t end = length;
+    const Search* search = this;
+    for (; search->parent != nullptr; search = search->parent) {
+      end -= search->Name().size();
+      whole.replace(end, search->Name().size(), search->Name());
+      --end;
+    }
+    whole.replace(0, search->dir.size(), search->dir);
+    return whole;
+  }
+
+  // The last entry handed out, when it is a directory.
+  const WinEntry* HandedOutDirectory() const {
+    if (!readable || current == 0 || (entries[current - 1].attrib & FA_DIREC) == 0) return nullptr;
+    return &entries[current - 1];
+  }
+
+  static bool EndsWithComponent(std::string_view text, std::string_view name) {
+    return text.size() > name.size() && text.ends_with(name) && IsSeparator(text[text.size() - name.size() - 1]);
+  }
 };
 
 // A drive without a medium fails the search quietly instead of asking the
@@ -80,13 +123,32 @@ int WinHostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned at
     FindClose(rec);
     return 1;
   }
-  const std::string dir(typed_dir.substr(0, typed_dir.size() - 1));
+  const std::string_view dir = typed_dir.substr(0, typed_dir.size() - 1);
   auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr || search->dir != dir) {
+  if (search == nullptr || !search->IsNamedBy(dir)) {
     FindClose(rec);
-    search = Open(dir, typed_dir);
+    search = Open(SearchFinding(dir), dir, typed_dir);
     rec->ff_reserved = search;
   }
+  return Restart(search, rec, attrib);
+}
+
+// The subdirectory is the parent's entry handed out last, whatever text
+// would name it; the pattern serves only a parent that holds no such entry.
+int WinHostPlatform::FindFirstOfChild(const ffblk& parent_rec, std::string_view pattern, ffblk* rec,
+                                      unsigned attrib) {
+  auto* parent = static_cast<Search*>(parent_rec.ff_reserved);
+  if (parent == nullptr || parent->HandedOutDirectory() == nullptr) return FindFirst(pattern, rec, attrib);
+  auto* search = static_cast<Search*>(rec->ff_reserved);
+  if (search == nullptr || search->parent != parent || search->entry != parent->current - 1) {
+    FindClose(rec);
+    search = Open(parent, {}, {});
+    rec->ff_reserved = search;
+  }
+  return Restart(search, rec, attrib);
+}
+
+int WinHostPlatform::Restart(Search* search, ffblk* rec, unsigned attrib) {
   search->next = 0;
   search->mask = attrib;
   return NextEntry(search, rec);
@@ -103,26 +165,63 @@ void WinHostPlatform::FindClose(ffblk* rec) {
   if (search != nullptr) Release(search);
 }
 
-// The entry a search has just handed out names its child exactly as the
-// caller joins it, so the child is reached through the host name that
-// search holds: names shown with '?' or as 8.3 names, and names the host
-// would read otherwise in a typed path (trailing dots, device names), are
-// reached all the same.
-WinHostPlatform::Search* WinHostPlatform::Open(const std::string& dir, std::string_view typed_dir) {
-  auto* search = new Search;
-  search->dir = dir;
+// The innermost open search whose last entry is the subdirectory `dir`, for
+// a text that did not come with the search that found it.
+WinHostPlatform::Search* WinHostPlatform::SearchFinding(std::string_view dir) const {
   for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    const Search* parent = *it;
-    if (!parent->readable || parent->current == 0) continue;
-    const WinEntry& entry = parent->entries[parent->current - 1];
-    if ((entry.attrib & FA_DIREC) == 0 || !IsChildPath(dir, parent->dir, entry.shown)) continue;
-    search->host_dir = parent->host_dir + entry.host_name + L'\\';
-    break;
+    Search* parent = *it;
+    const WinEntry* entry = parent->HandedOutDirectory();
+    if (entry == nullptr || !Search::EndsWithComponent(dir, entry->shown)) continue;
+    if (parent->IsNamedBy(dir.substr(0, dir.size() - entry->shown.size() - 1))) return parent;
   }
-  if (search->host_dir.empty()) search->host_dir = HostDirectoryOfTyped(typed_dir);
-  search->readable = !search->host_dir.empty() && ListDirectory(search->host_dir, search->entries);
+  return nullptr;
+}
+
+// A child of an open search, the entry that search has just handed out, is
+// reached through the host name that search holds: names shown with '?' or
+// as 8.3 names, and names the host would read otherwise in a typed path
+// (trailing dots, device names), are reached all the same. Anything else
+// is the host's to read as typed.
+WinHostPlatform::Search* WinHostPlatform::Open(Search* parent, std::string_view dir, std::string_view typed_dir) {
+  auto* search = new Search;
+  if (parent != nullptr) {
+    search->parent = parent;
+    search->entry = parent->current - 1;
+    search->length = parent->length + 1 + search->Name().size();
+    search->host_length = parent->host_length + search->HostName().size() + 1;
+    ++parent->open_children;
+  } else {
+    search->dir = dir;
+    search->length = dir.size();
+    search->host_dir = HostDirectoryOfTyped(typed_dir);
+    search->host_length = search->host_dir.size();
+  }
+  search->readable = search->host_length > 0 && ListDirectory(HostPathOf(search), search->entries);
   open_.push_back(search);
   return search;
+}
+
+// The host directory of `search`, in the one buffer that holds the
+// directory of the search it was asked for last: searches nest, so that one
+// is most often `search`'s parent, and one name added makes it; any other
+// is built from the links.
+std::wstring& WinHostPlatform::HostPathOf(const Search* search) {
+  if (host_path_of_ == search) return host_path_;
+  if (search->parent != nullptr && host_path_of_ == search->parent) {
+    host_path_ += search->HostName();
+    host_path_ += L'\\';
+  } else {
+    std::vector<const Search*> links;
+    const Search* top = search;
+    for (; top->parent != nullptr; top = top->parent) links.push_back(top);
+    host_path_ = top->host_dir;
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+      host_path_ += (*it)->HostName();
+      host_path_ += L'\\';
+    }
+  }
+  host_path_of_ = search;
+  return host_path_;
 }
 
 // A typed directory is the host's to read (drive letters, UNC names, "..",
@@ -142,11 +241,12 @@ std::wstring WinHostPlatform::HostDirectoryOfTyped(std::string_view typed_dir) c
 
 // One host search reads the whole directory; both passes of the scan are
 // served from what it read, and the host's handle is closed at once.
-bool WinHostPlatform::ListDirectory(const std::wstring& host_dir, std::vector<WinEntry>& entries) {
-  const std::wstring pattern = host_dir + L'*';
+bool WinHostPlatform::ListDirectory(std::wstring& host_dir, std::vector<WinEntry>& entries) {
+  host_dir += L'*';
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileExW(pattern.c_str(), short_names_ ? FindExInfoStandard : FindExInfoBasic, &data,
+  const HANDLE find = FindFirstFileExW(host_dir.c_str(), short_names_ ? FindExInfoStandard : FindExInfoBasic, &data,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  host_dir.pop_back();
   if (find == INVALID_HANDLE_VALUE) return false;
   do {
     entries.push_back(EntryOf(data));
@@ -173,6 +273,21 @@ int WinHostPlatform::NextEntry(Search* search, ffblk* rec) {
 }
 
 void WinHostPlatform::Release(Search* search) {
+  if (search->parent != nullptr) --search->parent->open_children;
+  // Searches closed out of order: the children left open take their whole
+  // text and host directory before the link to this one goes.
+  for (auto it = open_.begin(); search->open_children > 0 && it != open_.end(); ++it) {
+    Search* child = *it;
+    if (child->parent != search) continue;
+    child->dir = child->WholeText();
+    child->host_dir = HostPathOf(child);
+    child->parent = nullptr;
+    --search->open_children;
+  }
+  if (host_path_of_ == search) {
+    host_path_of_ = search->parent;
+    host_path_.resize(search->parent != nullptr ? search->parent->host_length : 0);
+  }
   for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
     if (*it == search) {
       open_.erase(std::next(it).base());

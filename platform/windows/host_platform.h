@@ -33,6 +33,7 @@ class WinHostPlatform : public Platform {
   ~WinHostPlatform() override;
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
+  int FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   HandleKind KindOfHandle(int handle) override { return Output(handle).Kind(); }
@@ -46,8 +47,9 @@ class WinHostPlatform : public Platform {
   virtual void NameEntries(std::vector<WinEntry>& entries) = 0;
 
   // Reads and names the entries of the host directory `host_dir` (extended
-  // length, ending in a backslash). False when the host cannot search it.
-  bool ListDirectory(const std::wstring& host_dir, std::vector<WinEntry>& entries);
+  // length, ending in a backslash), which it extends for the host's call and
+  // gives back as it was. False when the host cannot search it.
+  bool ListDirectory(std::wstring& host_dir, std::vector<WinEntry>& entries);
 
   // Remembers the text CurrentDirectory handed out and the host directory
   // it stands for, so that a search of it starts in the working directory
@@ -65,13 +67,18 @@ class WinHostPlatform : public Platform {
  private:
   struct Search;
 
-  Search* Open(const std::string& dir, std::string_view typed_dir);
+  Search* Open(Search* parent, std::string_view dir, std::string_view typed_dir);
+  Search* SearchFinding(std::string_view dir) const;
+  std::wstring& HostPathOf(const Search* search);
+  int Restart(Search* search, ffblk* rec, unsigned attrib);
   std::wstring HostDirectoryOfTyped(std::string_view typed_dir) const;
   int NextEntry(Search* search, ffblk* rec);
   void Release(Search* search);
 
   bool short_names_;
   std::vector<Search*> open_;  // open searches, outermost first
+  std::wstring host_path_;              // the host directory of host_path_of_
+  const Search* host_path_of_ = nullptr;
   std::string current_shown_;
   std::wstring current_host_;
   std::unique_ptr<WinOutput> outputs_[3];

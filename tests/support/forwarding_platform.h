@@ -16,6 +16,9 @@ class ForwardingPlatform : public Platform {
  public:
   explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
 
+  // FindFirstOfChild is not handed on: a subdirectory's search comes here
+  // as a FindFirst of its text, so that a test that watches or bends
+  // FindFirst sees every search.
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
     return inner_.FindFirst(pattern, rec, attrib);
   }

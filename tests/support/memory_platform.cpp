@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/search_pattern.h"
 #include "platform/typed_path.h"
@@ -47,14 +48,34 @@ void MemoryPlatform::FailWrites(int handle, std::size_t after, int error) { fail
 // Every search takes a record of its own here, so that a test sees every
 // record a caller failed to close.
 int MemoryPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  FindClose(rec);
   std::string_view typed_dir;
-  if (!DirectoryOfPattern(pattern, &typed_dir)) return 1;
-  const std::string dir = WithBackslashes(typed_dir.substr(0, typed_dir.size() - 1));
-  auto* search = new Search{dir, 0, attrib};
+  if (!DirectoryOfPattern(pattern, &typed_dir)) {
+    FindClose(rec);
+    return 1;
+  }
+  return Start(WithBackslashes(typed_dir.substr(0, typed_dir.size() - 1)), rec, attrib);
+}
+
+int MemoryPlatform::FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) {
+  const auto* search = static_cast<const Search*>(parent.ff_reserved);
+  const Entry* entry = HandedOut(search);
+  if (entry == nullptr || (entry->attrib & FA_DIREC) == 0) return FindFirst(pattern, rec, attrib);
+  return Start(search->dir + '\\' + entry->name, rec, attrib);
+}
+
+const MemoryPlatform::Entry* MemoryPlatform::HandedOut(const Search* search) const {
+  if (search == nullptr || search->current == 0) return nullptr;
+  const auto directory = directories_.find(search->dir);
+  if (directory == directories_.end() || directory->second.size() < search->current) return nullptr;
+  return &directory->second[search->current - 1];
+}
+
+int MemoryPlatform::Start(std::string dir, ffblk* rec, unsigned attrib) {
+  FindClose(rec);
+  auto* search = new Search{std::move(dir), 0, attrib};
   searches_.push_back(search);
   rec->ff_reserved = search;
-  if (directories_.find(dir) == directories_.end()) return 1;
+  if (directories_.find(search->dir) == directories_.end()) return 1;
   return Next(search, rec);
 }
 
@@ -78,6 +99,7 @@ int MemoryPlatform::Next(Search* search, ffblk* rec) {
   while (search->next < entries.size()) {
     const Entry& entry = entries[search->next++];
     if (!SearchShows(search->mask, entry.attrib)) continue;
+    search->current = search->next;
     rec->ff_fsize = entry.size;
     rec->ff_attrib = entry.attrib;
     std::memcpy(rec->ff_name, entry.name.c_str(), entry.name.size() + 1);

@@ -50,6 +50,9 @@ class MemoryPlatform final : public Platform {
   std::size_t OpenSearches() const { return searches_.size(); }
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
+  // The subdirectory the parent's search handed out last, by that entry;
+  // `pattern` only where the parent holds no such entry.
+  int FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   bool CurrentDirectory(std::string* path) override;
@@ -78,6 +81,7 @@ class MemoryPlatform final : public Platform {
     std::string dir;
     std::size_t next;
     unsigned mask;
+    std::size_t current = 0;  // one past the entry handed out last
   };
   struct WriteFailure {
     std::size_t after;
@@ -85,6 +89,8 @@ class MemoryPlatform final : public Platform {
   };
 
   void AddEntry(std::string_view path, Entry entry);
+  int Start(std::string dir, ffblk* rec, unsigned attrib);
+  const Entry* HandedOut(const Search* search) const;
   WriteOutcome WriteNow(int handle, const char* data, std::size_t size);
   void SendAllHeld();
   int Next(Search* search, ffblk* rec);
