@@ -28,7 +28,7 @@ void CheckAgainstSet(std::uint64_t devices, std::uint64_t inodes, int steps, uns
       ASSERT_EQ(guard.Enter(identity), entered) << "step " << step;
       if (entered) on_path.push_back(identity);
     } else {
-      const std::size_t which = random() % on_path.size();
+      const auto which = static_cast<std::size_t>(random() % on_path.size());
       guard.Leave(on_path[which]);
       model.erase(on_path[which]);
       on_path[which] = on_path.back();
