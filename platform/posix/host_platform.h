@@ -27,6 +27,9 @@
 
 namespace dirgauge {
 
+template <class Host>
+struct RecordSearches;  // platform/record_searches.h
+
 class HostPlatform : public Platform {
  public:
   HostPlatform();
@@ -79,12 +82,11 @@ class HostPlatform : public Platform {
 
  private:
   struct Search;
+  friend struct RecordSearches<HostPlatform>;
 
   static bool WillEnter(const Listing& listing, const ListedEntry& entry);
   template <typename SearchStep>
   int KeepingFailureAsStatus(const SearchStep& step);
-  int StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib);
-  int StartChildSearch(const ffblk& parent_rec, std::string_view pattern, ffblk* rec, unsigned attrib);
   int Restart(Search* search, ffblk* rec, unsigned attrib);
   int ContinueSearch(ffblk* rec);
   void PrepareReadAhead();

@@ -10,6 +10,7 @@
 
 #include "platform/posix/out_of_descriptors.h"
 #include "platform/posix/search.h"
+#include "platform/record_searches.h"
 #include "platform/search_pattern.h"
 
 namespace dirgauge {
@@ -23,11 +24,12 @@ bool HostPlatform::WillEnter(const Listing& listing, const ListedEntry& entry) {
 // The read-ahead and the readers say a want of descriptors or of memory by
 // throwing; a search says it as its status, and finds nothing from then on.
 int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return KeepingFailureAsStatus([&] { return StartSearch(pattern, rec, attrib); });
+  return KeepingFailureAsStatus([&] { return RecordSearches<HostPlatform>::ByText(*this, pattern, rec, attrib); });
 }
 
 int HostPlatform::FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return KeepingFailureAsStatus([&] { return StartChildSearch(parent, pattern, rec, attrib); });
+  return KeepingFailureAsStatus(
+      [&] { return RecordSearches<HostPlatform>::ThroughParent(*this, parent, pattern, rec, attrib); });
 }
 
 int HostPlatform::FindNext(ffblk* rec) {
@@ -45,38 +47,6 @@ int HostPlatform::KeepingFailureAsStatus(const SearchStep& step) {
     search_status_ = HostStatus::kOutOfMemory;
   }
   return 1;
-}
-
-// A pattern names a search by its text; nothing of it is copied but a
-// base's own text.
-int HostPlatform::StartSearch(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  std::string_view typed_dir;
-  if (!DirectoryOfPattern(pattern, &typed_dir)) {
-    FindClose(rec);
-    return 1;
-  }
-  const std::string_view dir = typed_dir.substr(0, typed_dir.size() - 1);
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr || !search->IsNamedBy(dir)) {
-    FindClose(rec);
-    search = Open(SearchFinding(dir), dir, typed_dir);
-    rec->ff_reserved = search;
-  }
-  return Restart(search, rec, attrib);
-}
-
-// The subdirectory is the parent's entry handed out last, whatever text
-// would name it; the pattern serves only a parent that holds no such entry.
-int HostPlatform::StartChildSearch(const ffblk& parent_rec, std::string_view pattern, ffblk* rec, unsigned attrib) {
-  Search* parent = static_cast<Search*>(parent_rec.ff_reserved);
-  if (!HandedOutDirectory(parent)) return StartSearch(pattern, rec, attrib);
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr || search->parent != parent || search->entry != parent->current - 1) {
-    FindClose(rec);
-    search = Open(parent, {}, {});
-    rec->ff_reserved = search;
-  }
-  return Restart(search, rec, attrib);
 }
 
 int HostPlatform::Restart(Search* search, ffblk* rec, unsigned attrib) {

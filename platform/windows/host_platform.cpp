@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/record_searches.h"
 #include "platform/search_pattern.h"
 #include "platform/windows/paths.h"
 #include "platform/windows/text.h"
@@ -118,34 +119,16 @@ WinHostPlatform::~WinHostPlatform() {
 }
 
 int WinHostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  std::string_view typed_dir;
-  if (!DirectoryOfPattern(pattern, &typed_dir)) {
-    FindClose(rec);
-    return 1;
-  }
-  const std::string_view dir = typed_dir.substr(0, typed_dir.size() - 1);
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr || !search->IsNamedBy(dir)) {
-    FindClose(rec);
-    search = Open(SearchFinding(dir), dir, typed_dir);
-    rec->ff_reserved = search;
-  }
-  return Restart(search, rec, attrib);
+  return RecordSearches<WinHostPlatform>::ByText(*this, pattern, rec, attrib);
 }
 
-// The subdirectory is the parent's entry handed out last, whatever text
-// would name it; the pattern serves only a parent that holds no such entry.
 int WinHostPlatform::FindFirstOfChild(const ffblk& parent_rec, std::string_view pattern, ffblk* rec,
                                       unsigned attrib) {
-  auto* parent = static_cast<Search*>(parent_rec.ff_reserved);
-  if (parent == nullptr || parent->HandedOutDirectory() == nullptr) return FindFirst(pattern, rec, attrib);
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr || search->parent != parent || search->entry != parent->current - 1) {
-    FindClose(rec);
-    search = Open(parent, {}, {});
-    rec->ff_reserved = search;
-  }
-  return Restart(search, rec, attrib);
+  return RecordSearches<WinHostPlatform>::ThroughParent(*this, parent_rec, pattern, rec, attrib);
+}
+
+bool WinHostPlatform::HandedOutDirectory(const Search* search) {
+  return search != nullptr && search->HandedOutDirectory() != nullptr;
 }
 
 int WinHostPlatform::Restart(Search* search, ffblk* rec, unsigned attrib) {

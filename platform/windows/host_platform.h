@@ -26,6 +26,9 @@ struct WinEntry {
   std::uint8_t attrib = 0;  // Attribute bits
 };
 
+template <class Host>
+struct RecordSearches;  // platform/record_searches.h
+
 class WinHostPlatform : public Platform {
  public:
   // `short_names`: ask the host for every entry's 8.3 name as well.
@@ -66,8 +69,10 @@ class WinHostPlatform : public Platform {
 
  private:
   struct Search;
+  friend struct RecordSearches<WinHostPlatform>;
 
   Search* Open(Search* parent, std::string_view dir, std::string_view typed_dir);
+  static bool HandedOutDirectory(const Search* search);
   Search* SearchFinding(std::string_view dir) const;
   std::wstring& HostPathOf(const Search* search);
   int Restart(Search* search, ffblk* rec, unsigned attrib);
