@@ -10,15 +10,13 @@
 #include "platform/listing.h"
 #include "platform/posix/host_platform.h"
 #include "platform/read_ahead/directory.h"
-#include "platform/typed_path.h"
+#include "platform/search_chain.h"
 
 namespace dirgauge {
 
-// A search names its directory without a copy of the whole path: a base
-// keeps the text it was given, a child found through an open search keeps
-// its name, its entry and a link to that search, so deep trees cost memory
-// linear in their depth.
-struct HostPlatform::Search {
+// A base keeps the text it was given, a child its name in the parent's
+// listing and its entry there (see ChainNamed).
+struct HostPlatform::Search : ChainNamed<HostPlatform::Search> {
   Search* parent = nullptr;         // the search that found it; null for a base
   std::size_t entry = 0;            // its entry in the parent's listing
   std::string text;                 // a base's whole text, or a child's name
@@ -33,33 +31,8 @@ struct HostPlatform::Search {
   std::size_t current = 0;          // one past the entry handed out last
   unsigned mask = 0;
 
-  // True when `dir` names this search's directory, a separator of either
-  // kind standing between its components.
-  bool IsNamedBy(std::string_view dir) const {
-    if (dir.size() != length) return false;
-    const Search* search = this;
-    for (; search->parent != nullptr; search = search->parent) {
-      if (!EndsWithComponent(dir, search->text)) return false;
-      dir.remove_suffix(search->text.size() + 1);
-    }
-    return dir == search->text;
-  }
-
-  // Filled from the end, so a deep search needs no recursion.
-  std::string WholeText() const {
-    std::string whole(length, '\\');
-    std::size_t end = length;
-    for (const Search* search = this; search != nullptr; search = search->parent) {
-      end -= search->text.size();
-      whole.replace(end, search->text.size(), search->text);
-      if (search->parent != nullptr) --end;
-    }
-    return whole;
-  }
-
-  static bool EndsWithComponent(std::string_view dir, std::string_view name) {
-    return dir.size() > name.size() && dir.ends_with(name) && IsSeparator(dir[dir.size() - name.size() - 1]);
-  }
+  std::string_view Name() const { return text; }
+  std::string_view Text() const { return text; }
 };
 
 }  // namespace dirgauge

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/record_searches.h"
+#include "platform/search_chain.h"
 #include "platform/search_pattern.h"
 #include "platform/windows/paths.h"
 #include "platform/windows/text.h"
@@ -50,11 +51,9 @@ WinEntry EntryOf(const WIN32_FIND_DATAW& data) {
 
 }  // namespace
 
-// A search names its directory without a copy of the whole path: one named
-// by text keeps that text and the host directory it stands for, a child
-// found through an open search keeps its entry and a link to that search,
-// so deep trees cost memory linear in their depth.
-struct WinHostPlatform::Search {
+// One named by text keeps that text and the host directory it stands for,
+// a child found through an open search its entry there (see ChainNamed).
+struct WinHostPlatform::Search : ChainNamed<WinHostPlatform::Search> {
   Search* parent = nullptr;       // the search that found it; null for one named by text
   std::size_t entry = 0;          // its entry in the parent's
   std::string dir;                // the directory as the caller named it, when named by text
@@ -69,42 +68,13 @@ struct WinHostPlatform::Search {
   unsigned mask = 0;
 
   std::string_view Name() const { return parent->entries[entry].shown; }
+  std::string_view Text() const { return dir; }
   const std::wstring& HostName() const { return parent->entries[entry].host_name; }
-
-  // True when `text` names this search's directory, a separator of either
-  // kind standing between its components.
-  bool IsNamedBy(std::string_view text) const {
-    if (text.size() != length) return false;
-    const Search* search = this;
-    for (; search->parent != nullptr; search = search->parent) {
-      if (!EndsWithComponent(text, search->Name())) return false;
-      text.remove_suffix(search->Name().size() + 1);
-    }
-    return text == search->dir;
-  }
-
-  // Filled from the end, so a deep search needs no recursion.
-  std::string WholeText() const {
-    std::string whole(length, '\\');
-    std::size_t end = length;
-    const Search* search = this;
-    for (; search->parent != nullptr; search = search->parent) {
-      end -= search->Name().size();
-      whole.replace(end, search->Name().size(), search->Name());
-      --end;
-    }
-    whole.replace(0, search->dir.size(), search->dir);
-    return whole;
-  }
 
   // The last entry handed out, when it is a directory.
   const WinEntry* HandedOutDirectory() const {
     if (!readable || current == 0 || (entries[current - 1].attrib & FA_DIREC) == 0) return nullptr;
     return &entries[current - 1];
-  }
-
-  static bool EndsWithComponent(std::string_view text, std::string_view name) {
-    return text.size() > name.size() && text.ends_with(name) && IsSeparator(text[text.size() - name.size() - 1]);
   }
 };
 
