@@ -72,12 +72,10 @@ void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
   out_.Put({field, length});
 }
 
-void Edition32::WriteIndentBlank() { out_.PutChar(' '); }
+void Edition32::WriteIndent(std::int32_t blanks) { out_.PutBlanks(static_cast<std::size_t>(blanks)); }
 
 void Edition32::WritePathAndLineEnd(PathType path) {
-  line_.assign(paths_.Of(path));
-  line_ += " \r\n";
-  out_.Put(line_);
+  out_.Put(paths_.Of(path), " \r\n");
 }
 
 }  // namespace dirgauge

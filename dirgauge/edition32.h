@@ -57,7 +57,7 @@ class Edition32 {
 
   void WriteSize(std::int64_t size);
   void WriteShare(Share share, ShareColumn column);
-  void WriteIndentBlank();
+  void WriteIndent(std::int32_t blanks);
   void WritePathAndLineEnd(PathType path);
 
  private:
@@ -69,7 +69,6 @@ class Edition32 {
   Stops stops_;
   Arena arena_;
   PrintablePaths paths_;  // of this run's tree: the arena's storage is not reused within it
-  std::string line_;
 };
 
 }  // namespace dirgauge

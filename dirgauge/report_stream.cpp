@@ -24,6 +24,28 @@ void ReportStream::Put(std::string_view text) {
   }
 }
 
+void ReportStream::Put(std::string_view text, std::string_view end) {
+  if (!unbuffered_) {
+    Put(text);
+    Put(end);
+    return;
+  }
+  piece_.assign(text);
+  piece_ += end;
+  WriteOut(piece_.data(), piece_.size());
+}
+
+void ReportStream::PutBlanks(std::size_t count) {
+  if (unbuffered_) {
+    for (; count > 0; --count) WriteOut(" ", 1);
+    return;
+  }
+  while (count > 0) {
+    buffer_.Repeat(' ', count);
+    if (buffer_.Full()) PassOn();
+  }
+}
+
 void ReportStream::Flush() {
   if (!buffer_.Empty()) PassOn();
   SendHeld();

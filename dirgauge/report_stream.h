@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -26,11 +27,11 @@ class ReportStream {
   ReportStream& operator=(const ReportStream&) = delete;
 
   void Put(std::string_view text);
-  // The indentation of a deep tree is many single blanks.
-  void PutChar(char c) {
-    if (unbuffered_ || !buffer_.Add(c)) Put({&c, 1});
-    if (buffer_.Full()) PassOn();
-  }
+  // `count` blanks: the indentation of a line, which on a deep tree is
+  // most of its text. On a character device each blank is a piece of its own.
+  void PutBlanks(std::size_t count);
+  // `text` and then `end`, which a character device takes as one piece.
+  void Put(std::string_view text, std::string_view end);
   void PutLineEnd() { Put("\r\n"); }
 
   // Sends the full buffers the host holds; the partly filled one stays.
@@ -48,6 +49,7 @@ class ReportStream {
   FailureHandler on_failure_;
   bool unbuffered_;
   BlockBuffer<kBufferSize> buffer_;
+  std::string piece_;  // a piece put together for a character device
 };
 
 }  // namespace dirgauge

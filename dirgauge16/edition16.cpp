@@ -113,7 +113,9 @@ void Edition16::WriteShare(Share share, ShareColumn column) {
   out_.Write({field, length}, column == ShareColumn::kOfParent ? place::kWriteShareOfParent : place::kWriteShareOfDrive);
 }
 
-void Edition16::WriteIndentBlank() { out_.Write(" ", place::kWriteIndentBlank); }
+void Edition16::WriteIndent(std::int32_t blanks) {
+  for (std::int32_t blank = 1; blank <= blanks; ++blank) out_.Write(" ", place::kWriteIndentBlank);
+}
 
 void Edition16::WritePathAndLineEnd(PathType path) { out_.WriteLine(paths_.Of(path), place::kWritePath); }
 

@@ -66,7 +66,8 @@ class Edition16 {
 
   void WriteSize(std::int64_t size);
   void WriteShare(Share share, ShareColumn column);
-  void WriteIndentBlank();
+  // Blank by blank: each is a write of its own, where a failure is placed.
+  void WriteIndent(std::int32_t blanks);
   void WritePathAndLineEnd(PathType path);
 
  private:

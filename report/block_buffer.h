@@ -19,11 +19,13 @@ class BlockBuffer {
     text.remove_prefix(piece);
   }
 
-  // Appends one byte; false (and nothing appended) when the block is full.
-  bool Add(char c) {
-    if (used_ == N) return false;
-    data_[used_++] = c;
-    return true;
+  // Appends as many copies of `c` as fit, up to `count`, and takes that
+  // many off `count`.
+  void Repeat(char c, std::size_t& count) {
+    const std::size_t piece = count < N - used_ ? count : N - used_;
+    std::memset(data_ + used_, c, piece);
+    used_ += piece;
+    count -= piece;
   }
 
   bool Full() const { return used_ == N; }

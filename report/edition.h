@@ -21,7 +21,7 @@ enum class ShareColumn { kOfParent, kOfDrive };
 // storage from, so that two runs of one edition never share anything.
 template <class E>
 concept Edition = requires(E& edition, const typename E::PathType& path, const char* name, std::string& text,
-                           std::int64_t bytes, typename E::Share share) {
+                           std::int64_t bytes, typename E::Share share, std::int32_t blanks) {
   // The platform whose searches the scan runs.
   { edition.Host() } -> std::same_as<Platform&>;
 
@@ -51,7 +51,7 @@ concept Edition = requires(E& edition, const typename E::PathType& path, const c
   // The items of one report line, in the order they are written.
   { edition.WriteSize(bytes) };
   { edition.WriteShare(share, ShareColumn::kOfParent) };
-  { edition.WriteIndentBlank() };
+  { edition.WriteIndent(blanks) };
   { edition.WritePathAndLineEnd(path) };
 };
 

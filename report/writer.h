@@ -20,7 +20,7 @@ void WriteDirectoryInfos(ReportRun<E>& run, const TreeTree<E>* TempTree) {
   edition.WriteSize(TempTree->Size);
   edition.WriteShare(TempTree->relPerc, ShareColumn::kOfParent);
   edition.WriteShare(TempTree->absPerc, ShareColumn::kOfDrive);
-  for (std::int32_t blank = 1; blank <= run.LeftIns; ++blank) edition.WriteIndentBlank();
+  edition.WriteIndent(run.LeftIns);
   edition.WritePathAndLineEnd(TempTree->Path);
   for (const NextList<E>* link = TempTree->next; link->branch != nullptr; link = link->nextbranch) {
     WriteDirectoryInfos(run, link->branch);

@@ -39,7 +39,7 @@ struct TestEdition {
     std::snprintf(text, sizeof text, "%.2f|", share);
     lines += text;
   }
-  void WriteIndentBlank() { lines += ' '; }
+  void WriteIndent(std::int32_t blanks) { lines.append(static_cast<std::size_t>(blanks), ' '); }
   void WritePathAndLineEnd(const PathType& path) { lines += path + "\n"; }
 
   Platform& host;
