@@ -5,7 +5,8 @@
 
 Each round runs BEFORE and AFTER once on a tree, in turns (the order swaps
 every round, so a machine that slows down or speeds up during the run
-weighs on both alike), pinned to CPUs 0-7, the report drained from a pipe
+weighs on both alike), pinned to CPUs 0-7 (or those CPUS names, as
+taskset takes them), the report drained from a pipe
 as a reader would. Prints a Markdown table: the median and quartiles of
 each, AFTER / BEFORE, and the spread of BEFORE (interquartile range over
 median), which is what a difference must exceed to mean anything. The
@@ -14,12 +15,15 @@ trees are any made with mktree.py; it is not part of the suite.
 import statistics
 import subprocess
 import sys
+import os
 import time
+
+CPUS = os.environ.get("CPUS", "0-7")
 
 
 def once(program, tree):
     start = time.perf_counter()
-    subprocess.run(["sh", "-c", f'taskset -c 0-7 "{program}" "{tree}" | cat >/dev/null'], check=True)
+    subprocess.run(["sh", "-c", f'taskset -c {CPUS} "{program}" "{tree}" | cat >/dev/null'], check=True)
     return time.perf_counter() - start
 
 

@@ -2,6 +2,8 @@
 import platform
 
 DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
+# Fewer directories than this and the futex calls per directory are not judged.
+FUTEX_MIN_DIRECTORIES = 1000
 
 
 def ratio(a, b):
@@ -77,6 +79,11 @@ def target_rows(results, cores):
     def futex(r):
         if "futex" not in r:
             return "n/a"
+        # A run's threads start and stop with a few calls each; on a tree
+        # of a handful of directories that is all there is, and a figure per
+        # directory would judge the start and not the waits.
+        if r["stamp"]["dirgauge_dirs"] < FUTEX_MIN_DIRECTORIES:
+            return f"n/a ({r['futex']['dirgauge']:,} in the run)"
         value = r["futex"]["dirgauge"] / r["stamp"]["dirgauge_dirs"]
         return f"{value:.3f} " + ("met" if value <= 0.1 else "**not met**")
 
