@@ -14,7 +14,8 @@
  *             which runs without any thread or lock)
  * -r REPORT   after the walk, copy the file REPORT to standard output in
  *             64 KiB writes: the floor of a program that must also print a
- *             report of that size
+ *             report of that size. A pipe of the usual 64 KiB gets four
+ *             times that room first, as dirgauge gives it.
  *
  * Prints one line of totals (key=value); exit status 1 when an entry could
  * not be opened or stat'ed, 2 on a usage or resource error.
@@ -251,6 +252,8 @@ static void walk(struct walker *walkers, int threads)
 /* Copies the report to standard output in whole 64 KiB writes. */
 static void copy_report(const char *path, char *buffer)
 {
+    if (fcntl(STDOUT_FILENO, F_GETPIPE_SZ) == 65536)
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4 * 65536);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail(path);

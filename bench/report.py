@@ -239,7 +239,7 @@ def write_report(ctx, results, memory, chains, plots):
         "- Floors: the walk floor (`floorwalk -j N TREE`: open, read and stat every entry, "
         "print one line) and the floor with the report (`floorwalk -j N -r REPORT TREE`: the "
         "same walk, then this run's own report of dirgauge copied to the same output in "
-        "64 KiB writes).",
+        "64 KiB writes, a pipe of the usual 64 KiB given 256 KiB of room first, as dirgauge gives it).",
         f"- Cold page cache: {ctx['cold']}.",
         "- What the run announced before it started: " + "; ".join(ctx["needs"]) + ".",
         "",

@@ -3,9 +3,11 @@
 // whose reader leaves. Each way ends with its own status, and the bytes that
 // did go out are the report's first bytes and nothing else. And where it
 // can go only slowly: a non-blocking pipe whose reader lags gets the whole
-// report all the same.
+// report all the same. And a pipe of the usual size is given room for
+// several writes, while one sized on purpose keeps its size.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,58 @@ TEST(BrokenOutputTest, AFileOrAPipeTakesTheBlocksInFewWrites) {
     const StalledReaderRun piped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), false);
     EXPECT_EQ(piped.run.out, complete[edition.name]);
     EXPECT_LE(piped.write_calls * 8, blocks);
+  }
+}
+
+// The size the pipe has once `program` has written its report into it and
+// ended, the pipe made with `size` bytes of room; 0 when the host would not
+// make it so (the test cannot tell what it would have shown).
+int PipeSizeAfterARun(const std::string& program, const std::string& tree, int size, std::string* out) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return 0;
+  if (fcntl(ends[1], F_SETPIPE_SZ, size) < 0 || fcntl(ends[1], F_GETPIPE_SZ) != size) {
+    close(ends[0]);
+    close(ends[1]);
+    return 0;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(ends[1], 1);
+    if (chdir(tree.c_str()) != 0) _exit(126);
+    ExecProgram(program, {tree});
+  }
+  close(ends[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<std::size_t>(got));
+  int status = 0;
+  waitpid(child, &status, 0);
+  const int after = fcntl(ends[0], F_GETPIPE_SZ);
+  close(ends[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? after : -1;
+}
+
+TEST(PipeRoomTest, APipeOfTheUsualSizeIsWidenedOneSizedOnPurposeKeepsItsSize) {
+  FixtureTree tree;
+  BuildTree(tree);
+#ifdef DIRGAUGE_PORTABLE_HOST
+  const int widened = 65536;  // POSIX cannot size a pipe
+#else
+  const int widened = 262144;
+#endif
+  const struct {
+    int before;
+    int after;
+  } cases[] = {{65536, widened}, {4096, 4096}, {131072, 131072}};
+  for (const Edition& edition : Editions()) {
+    const std::string complete = CompleteReport(edition, tree);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(edition.name + " into a pipe of " + std::to_string(c.before) + " bytes");
+      std::string out;
+      const int after = PipeSizeAfterARun(edition.program, tree.Root(), c.before, &out);
+      if (after == 0) GTEST_SKIP() << "this host does not make a pipe of " << c.before << " bytes";
+      EXPECT_EQ(after, c.after);
+      EXPECT_EQ(out, complete);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/posix/dir_reader.h"
 #include "platform/dos_host.h"
 #include "platform/posix/gathered_output.h"
+#include "platform/posix/host_facts.h"
 #include "platform/host.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_platform.h"
@@ -34,9 +35,11 @@ extern "C" void EndOnBreak(int) {
 }
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
+constexpr int kStandardOutput = 1;
 
 void PrepareProcess() {
   SendHeldOutputBeforeSignalsEnd(kEndingSignals, std::size(kEndingSignals));
+  WidenUsualPipe(kStandardOutput);
   HostPlatform::IgnoreSignal(SIGPIPE);
   HostPlatform::IgnoreSignal(SIGXFSZ);
   struct sigaction action {};

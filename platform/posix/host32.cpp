@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "platform/ascii_case.h"
-#include "platform/posix/gathered_output.h"
 #include "platform/host.h"
+#include "platform/posix/gathered_output.h"
+#include "platform/posix/host_facts.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_platform.h"
 #include "platform/printable.h"
@@ -22,6 +23,7 @@ namespace dirgauge {
 namespace {
 
 constexpr std::uint32_t kSectorBytes = 512;
+constexpr int kStandardOutput = 1;
 
 // The signals a user ends a run with; each still ends it as the host's
 // default does, after the report's blocks already passed on.
@@ -32,6 +34,7 @@ class Host32Platform final : public HostPlatform {
   Host32Platform() {
     IgnoreSignal(SIGXFSZ);
     SendHeldOutputBeforeSignalsEnd(kEndingSignals, std::size(kEndingSignals));
+    WidenUsualPipe(kStandardOutput);
   }
   ~Host32Platform() override { StopReadingAhead(); }
   Host32Platform(const Host32Platform&) = delete;

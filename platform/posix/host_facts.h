@@ -1,5 +1,6 @@
-// Facts about the running process that POSIX has no one call for: the
-// Linux host asks its kernel, every other host its own portable way
+// Facts about the running process that POSIX has no one call for, and the
+// one setting of its output that it has none for either: the Linux host
+// asks its kernel, every other host its own portable way
 // (host_facts_linux.cpp, host_facts_portable.cpp; CMake picks one).
 #pragma once
 
@@ -16,5 +17,10 @@ std::size_t OpenDescriptors();
 // The lowest usable address of the calling thread's stack, or nullptr when
 // the host cannot tell.
 char* StackLowEnd();
+
+// Gives the pipe behind `fd`, when it has the host's usual size, room for
+// several of the report's gathered writes; a pipe sized otherwise, anything
+// that is no pipe, and a host that cannot or will not are left as they are.
+void WidenUsualPipe(int fd);
 
 }  // namespace dirgauge

@@ -36,4 +36,7 @@ std::size_t OpenDescriptors() {
 
 char* StackLowEnd() { return nullptr; }
 
+// POSIX has no way to size a pipe: the host's size serves.
+void WidenUsualPipe(int /*fd*/) {}
+
 }  // namespace dirgauge
