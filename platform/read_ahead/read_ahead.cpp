@@ -193,6 +193,7 @@ void ReadAhead::CountTaken(const Directory& dir) {
 // wrote: the later ones are far enough off for the work stack to serve.
 void ReadAhead::Promote(Directory* dir) {
   constexpr std::size_t kPromoted = 8;
+  if (dir->children.size() == 1) return;  // the scan's very next read (see PublishForScan)
   Directory* promoted[kPromoted];
   std::size_t count = 0;
   const std::size_t first = std::min(dir->children.size(), kPromoted);
@@ -269,8 +270,13 @@ int ReadAhead::OpenThroughWorkingDirectory(Directory* dir) {
 
 // What the scan read itself: its subdirectories go on top of the work
 // stack, where workers find them first.
+// An only child is the next directory the scan asks for, and nothing below
+// it can be read ahead before it is: a worker woken for it would make the
+// scan wait for the hand-over. The scan reads it itself, and a chain of
+// them goes as fast as on one CPU.
 void ReadAhead::PublishForScan(Directory* dir, int fd) {
-  const bool share = !workers_.empty() && !starved_.load();
+  const bool only_child = scan_scratch_.children.size() == 1;
+  const bool share = !workers_.empty() && !starved_.load() && !only_child;
   MakeChildren(dir, scan_scratch_.children, share ? 1 : 0, scan_scratch_.pool);
   // Once starved, every directory lets go of its descriptor as soon as it is
   // read: the next one is reached through the working directory.
