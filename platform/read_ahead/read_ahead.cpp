@@ -193,14 +193,13 @@ void ReadAhead::CountTaken(const Directory& dir) {
 // wrote: the later ones are far enough off for the work stack to serve.
 void ReadAhead::Promote(Directory* dir) {
   constexpr std::size_t kPromoted = 8;
-  if (dir->children.size() == 1) return;  // the scan's very next read (see PublishForScan)
   Directory* promoted[kPromoted];
   std::size_t count = 0;
   const std::size_t first = std::min(dir->children.size(), kPromoted);
   for (std::size_t i = 0; i < first; ++i) __builtin_prefetch(dir->children[i]);  // the misses overlap
   for (std::size_t i = 0; i < first; ++i) {
     Directory* child = dir->children[i];
-    if (child->state.load(std::memory_order_relaxed) != Directory::kQueued) continue;
+    if (child->kept_for_scan || child->state.load(std::memory_order_relaxed) != Directory::kQueued) continue;
     child->refs.fetch_add(1, std::memory_order_relaxed);
     child->promoted.store(true, std::memory_order_relaxed);
     promoted[count++] = child;
@@ -269,15 +268,16 @@ int ReadAhead::OpenThroughWorkingDirectory(Directory* dir) {
 }
 
 // What the scan read itself: its subdirectories go on top of the work
-// stack, where workers find them first.
-// An only child is the next directory the scan asks for, and nothing below
-// it can be read ahead before it is: a worker woken for it would make the
-// scan wait for the hand-over. The scan reads it itself, and a chain of
-// them goes as fast as on one CPU.
+// stack, where workers find them first. An only child is the next
+// directory the scan asks for, and nothing below it can be read ahead
+// before it is: a worker woken for it would make the scan wait for the
+// hand-over. The scan keeps it (Promote passes it by) and reads it itself,
+// and a chain of them goes as fast as on one CPU.
 void ReadAhead::PublishForScan(Directory* dir, int fd) {
   const bool only_child = scan_scratch_.children.size() == 1;
   const bool share = !workers_.empty() && !starved_.load() && !only_child;
   MakeChildren(dir, scan_scratch_.children, share ? 1 : 0, scan_scratch_.pool);
+  if (only_child) dir->children.front()->kept_for_scan = true;
   // Once starved, every directory lets go of its descriptor as soon as it is
   // read: the next one is reached through the working directory.
   if (fd >= 0 && (dir->children.empty() || starved_.load())) CloseDescriptor(dir);
