@@ -7,7 +7,6 @@
 // several writes, while one sized on purpose keeps its size.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -177,31 +176,14 @@ TEST(BrokenOutputTest, AFileOrAPipeTakesTheBlocksInFewWrites) {
   }
 }
 
-// The size the pipe has once `program` has written its report into it and
-// ended, the pipe made with `size` bytes of room; 0 when the host would not
-// make it so (the test cannot tell what it would have shown).
-int PipeSizeAfterARun(const std::string& program, const std::string& tree, int size, std::string* out) {
+// Whether this host makes a pipe of `size` bytes of room for the test.
+bool HostMakesPipesOf(int size) {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return 0;
-  if (fcntl(ends[1], F_SETPIPE_SZ, size) < 0 || fcntl(ends[1], F_GETPIPE_SZ) != size) {
-    close(ends[0]);
-    close(ends[1]);
-    return 0;
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(ends[1], 1);
-    if (chdir(tree.c_str()) != 0) _exit(126);
-    ExecProgram(program, {tree});
-  }
-  close(ends[1]);
-  char buffer[4096];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<std::size_t>(got));
-  int status = 0;
-  waitpid(child, &status, 0);
-  const int after = fcntl(ends[0], F_GETPIPE_SZ);
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  const bool made = fcntl(ends[1], F_SETPIPE_SZ, size) == size;
   close(ends[0]);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? after : -1;
+  close(ends[1]);
+  return made;
 }
 
 TEST(PipeRoomTest, APipeOfTheUsualSizeIsWidenedOneSizedOnPurposeKeepsItsSize) {
@@ -220,11 +202,11 @@ TEST(PipeRoomTest, APipeOfTheUsualSizeIsWidenedOneSizedOnPurposeKeepsItsSize) {
     const std::string complete = CompleteReport(edition, tree);
     for (const auto& c : cases) {
       SCOPED_TRACE(edition.name + " into a pipe of " + std::to_string(c.before) + " bytes");
-      std::string out;
-      const int after = PipeSizeAfterARun(edition.program, tree.Root(), c.before, &out);
-      if (after == 0) GTEST_SKIP() << "this host does not make a pipe of " << c.before << " bytes";
-      EXPECT_EQ(after, c.after);
-      EXPECT_EQ(out, complete);
+      if (!HostMakesPipesOf(c.before)) GTEST_SKIP() << "this host does not make a pipe of " << c.before << " bytes";
+      const ProgramRun run = RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .out_pipe_size = c.before});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out_pipe_size, c.after);
+      EXPECT_EQ(run.out, complete);
     }
   }
 }

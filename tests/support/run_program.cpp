@@ -94,6 +94,7 @@ void Drain(int out_fd, int err_fd, pid_t child, std::size_t out_tail, ProgramRun
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
       if (got <= 0) {
+        if (i == 0) run.out_pipe_size = fcntl(fds[i].fd, F_GETPIPE_SZ);
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_pipes;
@@ -158,6 +159,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   int out_pipe[2];
   int err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.out_pipe_size > 0 && fcntl(out_pipe[1], F_SETPIPE_SZ, options.out_pipe_size) != options.out_pipe_size) {
+    throw std::runtime_error("a pipe of " + std::to_string(options.out_pipe_size) + " bytes");
+  }
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) StartChild(program, args, options, out_pipe[1], err_pipe[1]);

@@ -16,6 +16,7 @@ struct ProgramRun {
   std::string err;     // standard error
   std::size_t out_bytes = 0;  // bytes written to standard output through the pipe
   long max_rss_kib = 0;       // peak resident memory of the program
+  int out_pipe_size = 0;      // the room of standard output's pipe once the program was done with it
 };
 
 // A limit of RunOptions that lifts the host's limit altogether.
@@ -38,6 +39,7 @@ struct RunOptions {
   long process_limit = -1;         // RLIMIT_NPROC (enforced for users other than root)
   int inherited_descriptors = -1;  // when 0 or more: exactly this many open besides 0-2 (on /dev/null)
   std::vector<std::string> environment;  // NAME=value entries added to the environment
+  int out_pipe_size = 0;           // when above 0: standard output's pipe is given this room first
 };
 
 // In a forked child: standard input from /dev/null, then `program` with
