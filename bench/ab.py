@@ -12,10 +12,10 @@ each, AFTER / BEFORE, and the spread of BEFORE (interquartile range over
 median), which is what a difference must exceed to mean anything. The
 trees are any made with mktree.py; it is not part of the suite.
 """
+import os
 import statistics
 import subprocess
 import sys
-import os
 import time
 
 CPUS = os.environ.get("CPUS", "0-7")
