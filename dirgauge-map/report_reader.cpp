@@ -103,6 +103,9 @@ void Reader::BodyLine(std::string_view text, uint64_t number) {
     }
     auto fields = ParseDirectoryLine(text);
     if (!fields) throw ReportError(number, "a directory line (bytes, %rel, %abs, path) or the closing rule");
+    // Totals stop at 2^63-1 and never wrap, so a negative one is not from a
+    // report; an own size worked out from it would be meaningless.
+    if (fields->bytes < 0) throw ReportError(number, "a total of 0 or more bytes");
     std::string_view after = fields->afterShares;
     if (facts_.edition->blankAfterPath && after.ends_with(' ')) after.remove_suffix(1);
     const size_t blanks = LeadingBlanks(after);

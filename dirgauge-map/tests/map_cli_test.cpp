@@ -197,6 +197,69 @@ TEST_F(MapCli, WritesRecordsForOtherTools) {
               "                   0        0 B   0.00%   0.00%  /t\n");
 }
 
+// Totals stop at 2^63-1 in both programs, so the children of a saturated
+// directory can add up to more than it holds; no program writes a negative
+// total.
+TEST_F(MapCli, TakesSaturatedTotalsAndRefusesNegativeOnes) {
+    const std::string kMax = "9223372036854775807";
+    const auto report = [&](const std::vector<std::string>& lines) {
+        std::string text = kHeader32;
+        for (const std::string& line : lines) text += line + " \r\n";
+        return text + kRule32;
+    };
+    struct Saturated {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string csv;  // after the header row
+    };
+    const std::vector<Saturated> saturated = {
+        {"two children at the limit below a base at the limit",
+         {kMax + "  0.00%  0.00%   /t", kMax + " 100.00%  0.00%     /t\\a", kMax + " 100.00%  0.00%     /t\\b"},
+         "/t,0," + kMax + ",0,0.00,0.00\r\n/t\\a,1," + kMax + "," + kMax + ",100.00,0.00\r\n/t\\b,1," + kMax +
+             "," + kMax + ",100.00,0.00\r\n"},
+        {"a child larger than its parent",
+         {"       100  0.00%  0.00%   /t", "       200 200.00%  0.00%     /t\\a"},
+         "/t,0,100,0,0.00,0.00\r\n/t\\a,1,200,200,200.00,0.00\r\n"},
+    };
+    for (const Saturated& c : saturated) {
+        SCOPED_TRACE(c.what);
+        Write(In("r.txt"), report(c.lines));
+        auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
+        EXPECT_EQ(csv.status, 0) << csv.err;
+        EXPECT_EQ(csv.out, "path,depth,total,own,rel,abs\r\n" + c.csv);
+        auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "9", "--own"});
+        EXPECT_EQ(own.status, 0) << own.err;
+        EXPECT_NE(own.out.find("                   0        0 B   0.00%   0.00%  /t\n"), std::string::npos) << own.out;
+    }
+
+    struct Negative {
+        const char* what;
+        std::vector<std::string> lines;
+        int line;  // the line named
+    };
+    const std::vector<Negative> negative = {
+        {"the most negative total below the largest",
+         {kMax + "  0.00%  0.00%   /t", "-9223372036854775808 100.00%  0.00%     /t\\a"}, 10},
+        {"a negative base", {"        -1  0.00%  0.00%   /t"}, 9},
+        {"a negative total two levels down",
+         {"       100  0.00%  0.00%   /t", "       100 100.00%  0.00%     /t\\a", "        -5 -5.00%  0.00%       /t\\a\\b"},
+         11},
+    };
+    for (const Negative& c : negative) {
+        SCOPED_TRACE(c.what);
+        Write(In("r.txt"), report(c.lines));
+        for (const auto& kind : std::vector<std::vector<std::string>>{{}, {"--csv"}, {"--json"}, {"--top", "3", "--own"}}) {
+            std::vector<std::string> args = {In("r.txt"), "-o", In("out")};
+            args.insert(args.end(), kind.begin(), kind.end());
+            auto run = RunProgram(DIRGAUGE_MAP_PATH, args);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "dirgauge-map: " + In("r.txt") + ":" + std::to_string(c.line) +
+                                   ": expected a total of 0 or more bytes\n");
+            EXPECT_EQ(Entries(folder.Root()), std::set<std::string>{"r.txt"});
+        }
+    }
+}
+
 TEST_F(MapCli, MarksAnIncompleteReportAndStillWritesWhatItHolds) {
     Write(In("cut.txt"), kSmall.substr(0, kSmall.find("/t\\a\\b") + 3));
     auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("cut.txt"), "--csv"});
