@@ -260,6 +260,63 @@ TEST_F(MapCli, TakesSaturatedTotalsAndRefusesNegativeOnes) {
     }
 }
 
+// A path that a spreadsheet would take for a formula, from a base typed so
+// or a report edited or made up: --csv makes it text, and writes no control
+// byte; --json keeps the path exact.
+TEST_F(MapCli, CsvPathsAreInertInSpreadsheets) {
+    struct Case {
+        const char* what;
+        std::string base;
+        std::string child;  // the name of the base's one subdirectory
+        std::string csv;    // the two path cells
+        std::string json;   // the two paths as JSON strings
+    };
+    const std::vector<Case> cases = {
+        {"a formula", "=HYPERLINK(\"http://x\")", "a", "\"'=HYPERLINK(\"\"http://x\"\")\"|\"'=HYPERLINK(\"\"http://x\"\")\\a\"",
+         "\"=HYPERLINK(\\\"http://x\\\")\"|\"=HYPERLINK(\\\"http://x\\\")\\\\a\""},
+        {"a plus", "+1", "a", "'+1|'+1\\a", "\"+1\"|\"+1\\\\a\""},
+        {"a minus", "-2+3", "a", "'-2+3|'-2+3\\a", "\"-2+3\"|\"-2+3\\\\a\""},
+        {"an at", "@SUM(A1)", "a", "'@SUM(A1)|'@SUM(A1)\\a", "\"@SUM(A1)\"|\"@SUM(A1)\\\\a\""},
+        {"a tab first", "\t=1", "a", "?=1|?=1\\a", "\"\\u0009=1\"|\"\\u0009=1\\\\a\""},
+        {"a carriage return first", "\r=1", "a", "?=1|?=1\\a", "\"\\u000d=1\"|\"\\u000d=1\\\\a\""},
+        {"control bytes in a name", "/t", std::string("a\x1b[2Jb\0c\x7f", 9), "/t|/t\\a?[2Jb?c?",
+         "\"/t\"|\"/t\\\\a\\u001b[2Jb\\u0000c\\u007f\""},
+        // A spreadsheet that splits at semicolons would start a cell there.
+        {"a semicolon", "/t", "x;=1+1", "/t|\"/t\\x;=1+1\"", "\"/t\"|\"/t\\\\x;=1+1\""},
+        {"nothing to do", "/t", "a=b", "/t|/t\\a=b", "\"/t\"|\"/t\\\\a=b\""},
+    };
+    const auto cells = [](const std::string& records, const std::string& start, const std::string& end) {
+        std::string joined;
+        for (size_t at = records.find(start); at != std::string::npos; at = records.find(start, at)) {
+            at += start.size();
+            const size_t stop = records.find(end, at);
+            joined += (joined.empty() ? "" : "|") + records.substr(at, stop - at);
+        }
+        return joined;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(In("r.txt"), kHeader32 + "       450  0.00%  0.00%   " + c.base + " \r\n"
+                           "       400 88.89%  0.00%     " + c.base + "\\" + c.child + " \r\n" + kRule32);
+        auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
+        EXPECT_EQ(csv.status, 0) << csv.err;
+        std::string paths;
+        std::istringstream rows(csv.out.substr(csv.out.find('\n') + 1));
+        for (std::string row; std::getline(rows, row);) {
+            for (int field = 0; field < 5; ++field) row.resize(row.rfind(','));  // depth to abs: no comma
+            paths += (paths.empty() ? "" : "|") + row;
+        }
+        EXPECT_EQ(paths, c.csv);
+        for (const char byte : csv.out) {
+            const auto b = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(b >= 0x20 ? b != 0x7F : b == '\r' || b == '\n') << "byte " << int{b};
+        }
+        auto json = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--json"});
+        EXPECT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(cells(json.out, "{\"path\":", ",\"depth\""), c.json);
+    }
+}
+
 TEST_F(MapCli, MarksAnIncompleteReportAndStillWritesWhatItHolds) {
     Write(In("cut.txt"), kSmall.substr(0, kSmall.find("/t\\a\\b") + 3));
     auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("cut.txt"), "--csv"});
