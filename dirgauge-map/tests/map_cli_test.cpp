@@ -1,7 +1,9 @@
 // dirgauge-map as a user runs it: what it writes for a report, what it says
 // for a file that is not one, and that a failed run leaves nothing behind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -163,6 +165,159 @@ TEST_F(MapCli, WritesToADeviceInPlaceAndNeverReplacesIt) {
     run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "-o", folder.Root()});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(Entries(folder.Root()), std::set<std::string>{"r.txt"});
+}
+
+// The file that -o replaces: its permission bits, and its owner where the
+// caller may give the file away (root), come back on the new one, set
+// before a byte is written; a new file gets the umask's mode.
+TEST_F(MapCli, KeepsTheModeAndOwnerOfTheFileItReplaces) {
+    Write(In("r.txt"), kSmall);
+    struct Case {
+        const char* what;
+        mode_t existing;  // 0: no file there
+        mode_t mask;
+        mode_t want;
+    };
+    const std::vector<Case> cases = {
+        {"a private file", 0600, 022, 0600},
+        {"a file for the group", 0640, 077, 0640},
+        {"a read-only file", 0444, 022, 0444},
+        {"set-user-ID and sticky bits are not carried over", 07755, 022, 0755},
+        {"a new file, umask 022", 0, 022, 0644},
+        {"a new file, umask 077", 0, 077, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)std::remove(In("out.csv").c_str());
+        if (c.existing != 0) {
+            Write(In("out.csv"), "old");
+            ASSERT_EQ(chmod(In("out.csv").c_str(), c.existing), 0);
+        }
+        const mode_t before = umask(c.mask);
+        auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv", "-o", In("out.csv")});
+        umask(before);
+        EXPECT_EQ(run.status, 0) << run.err;
+        struct stat facts {};
+        ASSERT_EQ(stat(In("out.csv").c_str(), &facts), 0);
+        EXPECT_EQ(facts.st_mode & 07777, c.want) << std::oct << (facts.st_mode & 07777);
+        EXPECT_EQ(Slurp(In("out.csv")).rfind("path,", 0), 0u);
+    }
+
+    if (geteuid() != 0) return;  // giving a file away takes root
+    Write(In("out.csv"), "old");
+    ASSERT_EQ(chown(In("out.csv").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(In("out.csv").c_str(), 0640), 0);
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv", "-o", In("out.csv")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat facts {};
+    ASSERT_EQ(stat(In("out.csv").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_uid, 65534u);
+    EXPECT_EQ(facts.st_gid, 65534u);
+    EXPECT_EQ(facts.st_mode & 07777, 0640u);
+
+    // A user who may not give it away still keeps its mode, and owns the new file.
+    ASSERT_EQ(chmod(folder.Root().c_str(), 0777), 0);
+    ASSERT_EQ(chown(In("out.csv").c_str(), 0, 0), 0);
+    RunOptions user;
+    user.drop_privileges = true;
+    run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv", "-o", In("out.csv")}, user);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(stat(In("out.csv").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_uid, 65534u);
+    EXPECT_EQ(facts.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"out.csv", "r.txt"}));
+}
+
+// A report is never changed: an output that is one of the reports read,
+// under whatever name, is refused before anything is written.
+TEST_F(MapCli, RefusesToWriteOverAReportItReads) {
+    const std::string map = dirgauge::testing::kUnderEmulation
+                                ? std::string(dirgauge::testing::kEmulator) + " " + DIRGAUGE_MAP_PATH
+                                : std::string(DIRGAUGE_MAP_PATH);
+    const std::set<std::string> files = {"r.txt", "old.txt", "hard.txt", "r-link.txt"};
+    const auto setUp = [&] {
+        for (const std::string& name : files) (void)std::remove(In(name).c_str());
+        Write(In("r.txt"), kSmall);
+        Write(In("old.txt"), kSmall);
+        folder.HardLink("r.txt", "hard.txt");
+        folder.Symlink("r-link.txt", In("r.txt"));
+    };
+    struct Case {
+        const char* what;
+        std::string command;  // for /bin/sh
+    };
+    const std::string r = "'" + In("r.txt") + "'";
+    const std::vector<Case> cases = {
+        {"the report itself", map + " " + r + " -o " + r},
+        {"records over the report", map + " " + r + " --csv -o " + r},
+        {"a hard link to the report", map + " " + r + " --json -o '" + In("hard.txt") + "'"},
+        {"the report read through a symbolic link", map + " '" + In("r-link.txt") + "' -o " + r},
+        {"the newer of two reports", map + " '" + In("old.txt") + "' " + r + " -o " + r},
+        {"the older of two reports", map + " " + r + " '" + In("old.txt") + "' -o " + r},
+        {"the report on standard input", map + " - --top 3 -o " + r + " < " + r},
+        {"standard output added to the report", map + " " + r + " --csv >> " + r},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setUp();
+        auto run = RunProgram("/bin/sh", {"-c", c.command});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("(a report is never changed)"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_TRUE(Slurp(In("r.txt")) == kSmall) << "the report was changed";
+        EXPECT_EQ(Entries(folder.Root()), files);
+    }
+}
+
+// -o never follows a symbolic link, whatever it leads to: one planted in a
+// shared folder could send the output into another's file or a device. A
+// FIFO or a device named directly is written as it is.
+TEST_F(MapCli, NeverWritesThroughOrOverASymbolicLink) {
+    Write(In("r.txt"), kSmall);
+    Write(In("theirs.txt"), "theirs");
+    folder.Fifo("fifo");
+    folder.Dir("folder");
+    // The test reads the FIFO without waiting for a writer; the records fit
+    // in its pipe.
+    const int reader = open(In("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto drain = [&] {
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+        return got;
+    };
+    struct Case {
+        const char* what;
+        std::string target;  // of the link
+    };
+    const std::vector<Case> cases = {
+        {"a link to a regular file", In("theirs.txt")},
+        {"a link to a FIFO", In("fifo")},
+        {"a link to a device", "/dev/null"},
+        {"a link to a folder", In("folder")},
+        {"a dangling link", In("nothing-here")},
+        {"a relative link", "theirs.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Symlink("link", c.target);
+        auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv", "-o", In("link")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("cannot write " + In("link") + ": it is a symbolic link"), std::string::npos) << run.err;
+        char target[4096] = {};
+        EXPECT_EQ(readlink(In("link").c_str(), target, sizeof target - 1), static_cast<ssize_t>(c.target.size()));
+        EXPECT_EQ(target, c.target);
+        EXPECT_EQ(Slurp(In("theirs.txt")), "theirs");
+        EXPECT_EQ(drain(), "");
+        EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"r.txt", "theirs.txt", "fifo", "folder", "link"}));
+        ASSERT_EQ(unlink(In("link").c_str()), 0);
+    }
+
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv", "-o", In("fifo")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(drain().rfind("path,depth,total,own,rel,abs\r\n", 0), 0u);
+    close(reader);
 }
 
 TEST_F(MapCli, WritesRecordsForOtherTools) {
