@@ -296,13 +296,13 @@ TEST(ReportReader, AHeaderCutAnywhereIsAReportThatStopsEarly) {
         std::vector<std::string> failed;
         size_t tried = 0;
         // Of the message: nothing, its first bytes, half, all but its line
-        // end, half of that, all. (dirgauge's cut after its own first line
-        // end alone leaves the piece before it a whole line, which is read
-        // as one: a header line that is only the start of the one expected
-        // is refused.)
+        // end, all but its last byte, all. (dirgauge's, cut right after the
+        // line end it begins with, leaves the piece before it a whole line,
+        // which is read as one: a header line that is only the start of the
+        // one expected is refused.)
         std::vector<size_t> keptBytes = {0, 1, 2, 3, stop.size() / 2, stop.size() - 2, stop.size() - 1, stop.size()};
         if (stop.starts_with("\r\n")) std::erase(keptBytes, 2);
-        for (size_t cut = 1; cut < headerEnd; ++cut) {
+        for (size_t cut = 1; cut <= headerEnd; ++cut) {
             for (const size_t kept : keptBytes) {
                 ++tried;
                 std::string tail;
