@@ -26,7 +26,8 @@ public:
     int32_t parent(size_t i) const { return parent_[i]; }
     uint32_t depth(size_t i) const { return depth_[i]; }
     int64_t bytes(size_t i) const { return bytes_[i]; }
-    // Total minus the totals of the subdirectories; never below 0.
+    // Total minus the totals of the subdirectories; never below 0 (totals
+    // are, so the difference cannot overflow).
     int64_t own(size_t i) const { return own_[i]; }
     std::string_view name(size_t i) const;
     std::string_view rel(size_t i) const;

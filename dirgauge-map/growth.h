@@ -23,7 +23,9 @@ struct Growth {
     std::vector<GoneDirectory> gone;
 };
 
-// Matches the names below the roots byte for byte.
+// Matches the names below the roots byte for byte; siblings of one name
+// (names that differ only in a byte the programs print as `?`) are paired in
+// report order, the first with the first.
 Growth CompareTrees(const DirTree& older, const DirTree& newer);
 
 }  // namespace dgmap

@@ -29,8 +29,9 @@ void Complain(const std::string& text) { (void)std::fprintf(stderr, "dirgauge-ma
 
 std::string Label(const std::string& name) { return name == "-" ? "standard input" : name; }
 
-// Reads one report; false (with the message out) when it is not one.
-bool Read(const std::string& name, LoadedReport& report) {
+// Reads one report; false (with the message out) when it is not one. A
+// report in a regular file is added to `files`.
+bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportFile>& files) {
     report.label = name == "-" ? "-" : name;
     std::FILE* stream = stdin;
     if (name == "-") {
@@ -43,6 +44,8 @@ bool Read(const std::string& name, LoadedReport& report) {
         }
     }
     const auto closer = [&] { if (stream != stdin) (void)std::fclose(stream); };  // read only: nothing to lose
+    if (const auto id = host::RegularFileOf(stream))
+        files.push_back({*id, name == "-" ? "the report on standard input" : "the report " + name});
     try {
         LineSource source(stream);
         report.end = ReadReport(source, report.tree);
@@ -85,13 +88,14 @@ int Run(const Options& options) {
         return kFailed;
     }
     std::vector<std::unique_ptr<LoadedReport>> reports;
+    std::vector<ReadReportFile> files;
     bool complete = true;
     for (const std::string& name : options.reports) {
         reports.push_back(std::make_unique<LoadedReport>());
-        if (!Read(name, *reports.back())) return kFailed;
+        if (!Read(name, *reports.back(), files)) return kFailed;
         complete = complete && reports.back()->end.complete;
     }
-    OutputFile file(options.output);
+    OutputFile file(options.output, std::move(files));
     if (!file.Open()) {
         Complain(file.error());
         return kFailed;

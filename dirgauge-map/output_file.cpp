@@ -16,17 +16,39 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target) : target_(std::move(target)) {}
+OutputFile::OutputFile(std::string target, std::vector<ReadReportFile> reports)
+    : target_(std::move(target)), reports_(std::move(reports)) {}
 
 OutputFile::~OutputFile() { Discard(); }
 
+bool OutputFile::IsAReport(const std::string& what, const host::FileId& id) {
+    for (const ReadReportFile& report : reports_) {
+        if (report.id == id) {
+            error_ = "cannot write " + what + ": it is " + report.label + " (a report is never changed)";
+            return true;
+        }
+    }
+    return false;
+}
+
 bool OutputFile::Open() {
     if (toStandardOutput()) {
+        const auto id = host::RegularFileOf(stdout);  // dirgauge-map r.txt >> r.txt
+        if (id && IsAReport("standard output", *id)) return false;
         host::UseBinary(stdout);
         stream_ = stdout;
         return true;
     }
-    switch (host::KindOf(target_)) {
+    const host::PathFacts facts = host::FactsOf(target_);
+    switch (facts.kind) {
+        case host::PathKind::Link:
+            // Followed, a link planted in a shared folder could send the
+            // output into another's file or a device; replaced, /dev/stdout
+            // would be gone. Neither happens.
+            error_ = "cannot write " + target_ +
+                     ": it is a symbolic link, which is never followed or replaced (name the file it leads to, or - "
+                     "for standard output)";
+            return false;
         case host::PathKind::Directory:
             error_ = "cannot write " + target_ + ": it is a folder";
             return false;
@@ -36,17 +58,26 @@ bool OutputFile::Open() {
             stream_ = host::OpenExisting(target_);
             if (stream_ == nullptr) error_ = "cannot write " + target_ + ": " + host::ErrorText(errno);
             return stream_ != nullptr;
-        case host::PathKind::Missing:
         case host::PathKind::Regular:
+            if (IsAReport(target_, facts.id)) return false;
+            return OpenTemporary(&facts);
+        case host::PathKind::Missing:
             break;
     }
+    return OpenTemporary(nullptr);
+}
+
+// The temporary file beside the target, made like the file it is to
+// replace, if any.
+bool OutputFile::OpenTemporary(const host::PathFacts* replaced) {
     const std::string folder = FolderOf(target_);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string name = folder + ".dirgauge-map-" + std::to_string(host::ProcessId()) + "-" +
                            std::to_string(attempt) + ".tmp";
-        stream_ = host::CreateNew(name);
+        stream_ = host::CreateNew(name, replaced);
         if (stream_ != nullptr) {
             temporary_ = std::move(name);
+            replacing_ = replaced != nullptr;
             return true;
         }
         if (errno != EEXIST) break;
@@ -73,7 +104,7 @@ bool OutputFile::Commit() {
         return false;
     }
     if (temporary_.empty()) return true;  // a device or a FIFO, written in place
-    if (!host::MoveIntoPlace(temporary_, target_)) {
+    if (!host::MoveIntoPlace(temporary_, target_, replacing_)) {
         error_ = "cannot write " + target_ + ": " + host::ErrorText(errno);
         Discard();
         return false;

@@ -17,9 +17,13 @@ void PackedColumn::AddSigned(int64_t value) {
 }
 
 void PackedColumn::AddSignMagnitude(bool negative, uint64_t magnitude) {
-    // A magnitude of 2^63 or more would lose its top bit; none comes from a
-    // report, whose numbers are signed 64-bit.
-    Add((magnitude << 1) | (negative ? 1 : 0));
+    // 2 x magnitude + sign needs 65 bits for a magnitude of 2^63 or more
+    // (that of INT64_MIN): the first byte takes the sign and the magnitude's
+    // low six bits, the rest of the magnitude follows as the number's
+    // remaining seven-bit groups.
+    const uint64_t rest = magnitude >> 6;
+    bytes_.push_back(static_cast<char>((magnitude & 0x3F) << 1 | (negative ? 1 : 0) | (rest != 0 ? 0x80 : 0)));
+    if (rest != 0) Add(rest);
 }
 
 void PackedColumn::WriteJson(TextOut& out) const {

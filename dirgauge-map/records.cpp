@@ -36,12 +36,23 @@ std::string Printable(std::string_view text) {
     return result;
 }
 
+// A path as a spreadsheet must take it: as text. A cell that begins with
+// =, +, - or @ is read as a formula (one that can fetch from the network or
+// run a program), so such a path gets a leading ', which spreadsheets take
+// for "this is text". Control bytes become ?, as on a terminal, so no cell
+// begins with a tab or a carriage return either.
+std::string SpreadsheetText(std::string_view path) {
+    std::string text = Printable(path);
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) text.insert(0, 1, '\'');
+    return text;
+}
+
 }  // namespace
 
 void WriteCsv(const DirTree& tree, TextOut& out) {
     out << "path,depth,total,own,rel,abs\r\n";
     ForEachWithPath(tree, [&](size_t i, std::string_view path) {
-        out.CsvField(path);
+        out.CsvField(SpreadsheetText(path));
         out << ',' << static_cast<uint64_t>(tree.depth(i)) << ',' << tree.bytes(i) << ',' << tree.own(i) << ','
             << tree.rel(i) << ',' << tree.abs(i) << "\r\n";
     });

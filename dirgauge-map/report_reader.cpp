@@ -23,6 +23,19 @@ bool AllDashes(std::string_view text) {
 
 bool IsPrefixOf(std::string_view piece, std::string_view whole) { return whole.substr(0, piece.size()) == piece; }
 
+// A stop can come inside a line end, and a stop message that begins with a
+// line end of its own can be cut after its first byte: neither is text.
+std::string_view WithoutCarriageReturns(std::string_view text) {
+    while (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
+}
+
+const EditionTexts* EditionTitled(std::string_view trimmed) {
+    for (const EditionTexts& edition : kEditions)
+        if (trimmed == edition.title) return &edition;
+    return nullptr;
+}
+
 class Reader {
 public:
     Reader(LineSource& source, DirectorySink& sink) : source_(source), sink_(sink) {}
@@ -33,11 +46,14 @@ private:
     enum class State { Header, Body, Closed };
 
     void Line(std::string_view text, uint64_t number);
+    std::string HeaderMismatch(std::string_view text) const;
     void HeaderLine(std::string_view text, uint64_t number);
     void BodyLine(std::string_view text, uint64_t number);
+    bool CutPieceFits(std::string_view piece);
     void CutPiece(std::string_view piece, uint64_t number);
     void StartBody();
     ReportEnd Stop(uint64_t number, std::string reason);
+    ReportEnd StopInside(std::string_view text, uint64_t number);
 
     LineSource& source_;
     DirectorySink& sink_;
@@ -53,39 +69,47 @@ private:
     uint64_t directories_ = 0;
 };
 
-void Reader::HeaderLine(std::string_view text, uint64_t number) {
+// What was expected in place of `text`, the next header line; empty when
+// it is that line.
+std::string Reader::HeaderMismatch(std::string_view text) const {
     const std::string_view trimmed = TrimBlanksRight(text);
     switch (headerDone_) {
         case 0:
-            for (const EditionTexts& edition : kEditions)
-                if (trimmed == edition.title) facts_.edition = &edition;
-            if (facts_.edition == nullptr) throw ReportError(number, "the title line of a dirgauge or dirgauge16 report");
+            if (EditionTitled(trimmed) == nullptr) return "the title line of a dirgauge or dirgauge16 report";
             break;
         case 1:
-            if (!text.starts_with("--")) throw ReportError(number, "the credits line (\"-- ...\")");
+            if (!text.starts_with("--")) return "the credits line (\"-- ...\")";
             break;
         case 2:
         case 4:
-            if (!trimmed.empty()) throw ReportError(number, "an empty header line");
+            if (!trimmed.empty()) return "an empty header line";
             break;
-        case 3: {
-            if (!text.starts_with(kBaseLabel)) throw ReportError(number, "the line \" base directory ...\"");
-            std::string_view base = text.substr(kBaseLabel.size());
-            if (facts_.edition->blankAfterBase && base.ends_with(' ')) base.remove_suffix(1);
-            facts_.base = base;
-            facts_.baseKnown = true;
+        case 3:
+            if (!text.starts_with(kBaseLabel)) return "the line \" base directory ...\"";
             break;
-        }
         case 5:
-            if (trimmed != facts_.edition->columns) throw ReportError(number, "the column line \"bytes  %rel  %abs  directory\"");
+            if (trimmed != facts_.edition->columns) return "the column line \"bytes  %rel  %abs  directory\"";
             break;
         case 6:
-            if (trimmed != kAbsolute) throw ReportError(number, "the column line \"absolute\"");
+            if (trimmed != kAbsolute) return "the column line \"absolute\"";
             break;
         case 7:
             if (text.size() != facts_.edition->ruleLength || !AllDashes(text))
-                throw ReportError(number, "the rule of " + std::to_string(facts_.edition->ruleLength) + " dashes");
+                return "the rule of " + std::to_string(facts_.edition->ruleLength) + " dashes";
             break;
+    }
+    return {};
+}
+
+void Reader::HeaderLine(std::string_view text, uint64_t number) {
+    std::string expected = HeaderMismatch(text);
+    if (!expected.empty()) throw ReportError(number, std::move(expected));
+    if (headerDone_ == 0) facts_.edition = EditionTitled(TrimBlanksRight(text));
+    if (headerDone_ == 3) {
+        std::string_view base = text.substr(kBaseLabel.size());
+        if (facts_.edition->blankAfterBase && base.ends_with(' ')) base.remove_suffix(1);
+        facts_.base = base;
+        facts_.baseKnown = true;
     }
     if (++headerDone_ == kHeaderLines) StartBody();
 }
@@ -103,6 +127,9 @@ void Reader::BodyLine(std::string_view text, uint64_t number) {
     }
     auto fields = ParseDirectoryLine(text);
     if (!fields) throw ReportError(number, "a directory line (bytes, %rel, %abs, path) or the closing rule");
+    // Totals stop at 2^63-1 and never wrap, so a negative one is not from a
+    // report; an own size worked out from it would be meaningless.
+    if (fields->bytes < 0) throw ReportError(number, "a total of 0 or more bytes");
     std::string_view after = fields->afterShares;
     if (facts_.edition->blankAfterPath && after.ends_with(' ')) after.remove_suffix(1);
     const size_t blanks = LeadingBlanks(after);
@@ -146,30 +173,39 @@ void Reader::Line(std::string_view text, uint64_t number) {
     }
 }
 
-// A line the report stopped in: in the header it must be the start of the
-// line expected there; among the directories it is left out.
-void Reader::CutPiece(std::string_view piece, uint64_t number) {
-    if (piece.ends_with('\r')) piece.remove_suffix(1);  // the stop came inside a line end
-    if (state_ == State::Closed && !piece.empty()) throw ReportError(number, "nothing after the closing rule");
-    if (state_ != State::Header || piece.empty()) return;
-    bool fits = false;
+// Whether `piece`, a line the report stopped in, can be what stood there:
+// in the header the start of the line expected (or all of it), among the
+// directories anything (it is left out), after the closing rule nothing.
+bool Reader::CutPieceFits(std::string_view piece) {
+    piece = WithoutCarriageReturns(piece);
+    if (piece.empty() || state_ == State::Body) return true;
+    if (state_ == State::Closed) return false;
+    const std::string_view trimmed = TrimBlanksRight(piece);
     switch (headerDone_) {
-        case 0:
+        case 0: {
+            bool fits = false;
             for (const EditionTexts& edition : kEditions)
-                if (IsPrefixOf(piece, edition.title) || piece == std::string(edition.title) + " ") {
+                if (IsPrefixOf(piece, edition.title) || trimmed == edition.title) {
                     fits = true;
                     facts_.edition = &edition;
                 }
-            break;
-        case 1: fits = IsPrefixOf(piece, "--") || piece.starts_with("--"); break;
+            return fits;
+        }
+        case 1: return IsPrefixOf(piece, "--") || piece.starts_with("--");
         case 2:
-        case 4: fits = TrimBlanksRight(piece).empty(); break;
-        case 3: fits = IsPrefixOf(piece, kBaseLabel) || piece.starts_with(kBaseLabel); break;
-        case 5: fits = IsPrefixOf(TrimBlanksRight(piece), facts_.edition->columns); break;
-        case 6: fits = IsPrefixOf(TrimBlanksRight(piece), kAbsolute); break;
-        case 7: fits = AllDashes(piece) && piece.size() <= facts_.edition->ruleLength; break;
+        case 4: return trimmed.empty();
+        case 3: return IsPrefixOf(piece, kBaseLabel) || piece.starts_with(kBaseLabel);
+        case 5: return IsPrefixOf(trimmed, facts_.edition->columns);
+        case 6: return IsPrefixOf(trimmed, kAbsolute);
+        case 7: return AllDashes(piece) && piece.size() <= facts_.edition->ruleLength;
     }
-    if (!fits) HeaderLine(piece, number);  // throws the expectation of this line
+    return false;
+}
+
+void Reader::CutPiece(std::string_view piece, uint64_t number) {
+    if (CutPieceFits(piece)) return;
+    if (state_ == State::Closed) throw ReportError(number, "nothing after the closing rule");
+    throw ReportError(number, HeaderMismatch(WithoutCarriageReturns(piece)));
 }
 
 ReportEnd Reader::Stop(uint64_t number, std::string reason) {
@@ -181,16 +217,34 @@ ReportEnd Reader::Stop(uint64_t number, std::string reason) {
     return end;
 }
 
+// The line the report stops in, which has no line end: the start of a
+// line, or that followed by the start of dirgauge16's run-time error, where
+// the full disk that stopped the report cut the message short too.
+ReportEnd Reader::StopInside(std::string_view text, uint64_t number) {
+    const std::string reason = "the report is cut short in line " + std::to_string(number);
+    if (CutPieceFits(text)) return Stop(number, reason);
+    const std::string_view bare = WithoutCarriageReturns(text);
+    const size_t message = CutRuntimeErrorAt(bare);
+    // Something of the report must come before it: a file of a few letters
+    // alone is not a report.
+    if (message != std::string_view::npos && (message > 0 || number > 1) && CutPieceFits(bare.substr(0, message)))
+        return Stop(number, reason + ": " + std::string(bare.substr(message)));
+    CutPiece(text, number);  // throws the expectation of this line
+    return Stop(number, reason);
+}
+
 ReportEnd Reader::Run() {
     SourceLine line;
     while (source_.Next(line)) {
         if (line.number == 1 && line.text.starts_with("\xEF\xBB\xBF")) line.text.remove_prefix(3);
-        if (IsHostStopMessage(line.text)) {
+        const bool stopMessage = IsHostStopMessage(line.text);
+        if (stopMessage || (!line.ended && havePending_ && IsCutHostStopMessage(WithoutCarriageReturns(line.text)))) {
             // The message began with a line end of its own: the line before it
             // is one the report stopped in, unless it was that line end alone.
             if (havePending_) CutPiece(pending_, pendingNumber_);
-            return Stop(line.number, "the report stops at line " + std::to_string(line.number) + ": " +
-                                         std::string(line.text));
+            return Stop(line.number, (stopMessage ? "the report stops at line " : "the report is cut short in line ") +
+                                         std::to_string(line.number) + ": " +
+                                         std::string(WithoutCarriageReturns(line.text)));
         }
         if (havePending_) Line(pending_, pendingNumber_);
         havePending_ = false;
@@ -200,10 +254,7 @@ ReportEnd Reader::Run() {
             return Stop(line.number, "the report stops at line " + std::to_string(line.number) + ": " +
                                          std::string(line.text.substr(runtimeError)));
         }
-        if (!line.ended) {
-            CutPiece(line.text, line.number);
-            return Stop(line.number, "the report is cut short in line " + std::to_string(line.number));
-        }
+        if (!line.ended) return StopInside(line.text, line.number);
         pending_.assign(line.text);
         pendingNumber_ = line.number;
         havePending_ = true;

@@ -31,7 +31,7 @@ struct DirectoryEntry {
     uint32_t depth = 0;          // the root is 0
     std::string_view path;       // as printed
     std::string_view name;       // the path without its parent's path and `\` (the root: its path)
-    int64_t bytes = 0;
+    int64_t bytes = 0;           // 0 or more
     PrintedShare rel;
     PrintedShare abs;
 };

@@ -11,8 +11,9 @@ bool IsUpperHex(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
 // "Runtime error " + 3 digits + " at " + 4 hex + ":" + 4 hex + "."
 constexpr std::string_view kPattern = "Runtime error ddd at hhhh:hhhh.";
 
+// Whether `text` matches the pattern's first text.size() characters.
 bool MatchesPattern(std::string_view text) {
-    for (size_t i = 0; i < kPattern.size(); ++i) {
+    for (size_t i = 0; i < text.size(); ++i) {
         const char want = kPattern[i];
         const char got = text[i];
         const bool ok = want == 'd' ? IsDigit(got) : want == 'h' ? IsUpperHex(got) : got == want;
@@ -29,12 +30,32 @@ size_t RuntimeErrorAt(std::string_view text) {
     return MatchesPattern(text.substr(at)) ? at : std::string_view::npos;
 }
 
+size_t CutRuntimeErrorAt(std::string_view text) {
+    // The message holds no other 'R' than its first character, so at most
+    // one place can be its start.
+    const size_t from = text.size() > kPattern.size() ? text.size() - kPattern.size() : 0;
+    for (size_t at = from; at < text.size(); ++at)
+        if (text[at] == 'R' && MatchesPattern(text.substr(at))) return at;
+    return std::string_view::npos;
+}
+
+namespace {
+constexpr std::array<std::string_view, 4> kWholeStops = {"Out of memory!", "Stack Overflow!", "Too many open files!",
+                                                         "Cannot determine the current directory"};
+constexpr std::string_view kWriteStop = "Cannot write the report: ";
+}  // namespace
+
 bool IsHostStopMessage(std::string_view text) {
-    constexpr std::array<std::string_view, 4> kWhole = {"Out of memory!", "Stack Overflow!", "Too many open files!",
-                                                        "Cannot determine the current directory"};
-    for (std::string_view message : kWhole)
+    for (std::string_view message : kWholeStops)
         if (text == message) return true;
-    return text.starts_with("Cannot write the report: ");
+    return text.starts_with(kWriteStop);
+}
+
+bool IsCutHostStopMessage(std::string_view text) {
+    if (text.empty()) return false;
+    for (std::string_view message : kWholeStops)
+        if (message.starts_with(text)) return true;
+    return kWriteStop.starts_with(text) || text.starts_with(kWriteStop);
 }
 
 }  // namespace dgmap

@@ -93,7 +93,9 @@ void TextOut::JsonStringPiece(std::string_view text) {
 }
 
 void TextOut::CsvField(std::string_view text) {
-    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos || text.starts_with(' ') ||
+    // A semicolon too: spreadsheets in many languages split CSV there, and
+    // what follows one would begin a cell of its own.
+    const bool quote = text.find_first_of(",;\"\r\n") != std::string_view::npos || text.starts_with(' ') ||
                        text.ends_with(' ');
     if (!quote) {
         buffer_.append(text);

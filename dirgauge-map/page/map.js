@@ -14,16 +14,18 @@
   // ---- The tree, rebuilt from its packed columns ----------------------
   // Each column is base64 of varints (seven bits a byte, low bits first).
   // With `signed`, each number is sign and magnitude: 2 x |v| + (v < 0), so
-  // that 1 is -0, as the DOS edition prints -0.00.
+  // that 1 is -0, as the DOS edition prints -0.00. The sign is read from the
+  // first byte: past 2^53 the sum below no longer holds the lowest bit.
   function unpack(text, n, signed) {
     const packed = atob(text);
     const out = new Float64Array(n);
-    let k = 0, value = 0, scale = 1;
+    let k = 0, value = 0, scale = 1, negative = false;
     for (let p = 0; p < packed.length; p++) {
       const b = packed.charCodeAt(p);
+      if (scale === 1) negative = (b & 1) === 1;
       value += (b & 127) * scale;
       if (b >= 128) { scale *= 128; continue; }
-      if (signed) { const m = Math.floor(value / 2); out[k++] = value % 2 ? -m : m; } else out[k++] = value;
+      if (signed) { const m = Math.floor(value / 2); out[k++] = negative ? -m : m; } else out[k++] = value;
       value = 0;
       scale = 1;
     }

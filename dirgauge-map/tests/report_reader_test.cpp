@@ -276,6 +276,80 @@ TEST(ReportReader, ReadsWhatTheDosEditionLeavesWhenItStops) {
     EXPECT_EQ(read.tree.facts().edition->name, "dirgauge16");
 }
 
+// A full disk can cut the header anywhere, and what the program writes
+// after the cut may be cut short in turn: dirgauge16's run-time error,
+// written where its output stood, or dirgauge's stop message from standard
+// error saved into the same file, which begins with a line end of its own.
+TEST(ReportReader, AHeaderCutAnywhereIsAReportThatStopsEarly) {
+    FixtureTree fixture("dgmap-");
+    fixture.Dir("sub");
+    const std::string kStops[] = {"\r\nCannot write the report: No space left on device\r\n",
+                                  "Runtime error 101 at 0000:0274.\r\n"};
+    for (size_t p = 0; p < 2; ++p) {
+        const Program& program = kPrograms[p];
+        SCOPED_TRACE(program.name);
+        const std::string text = Report(program, fixture.Root());
+        size_t headerEnd = 0;
+        for (int line = 0; line < 8; ++line) headerEnd = text.find('\n', headerEnd) + 1;
+        const size_t titleEnd = text.find('\n') + 1;
+        const std::string& stop = kStops[p];
+        std::vector<std::string> failed;
+        size_t tried = 0;
+        // Of the message: nothing, its first bytes, half, all but its line
+        // end, all but its last byte, all. (dirgauge's, cut right after the
+        // line end it begins with, leaves the piece before it a whole line,
+        // which is read as one: a header line that is only the start of the
+        // one expected is refused.)
+        std::vector<size_t> keptBytes = {0, 1, 2, 3, stop.size() / 2, stop.size() - 2, stop.size() - 1, stop.size()};
+        if (stop.starts_with("\r\n")) std::erase(keptBytes, 2);
+        for (size_t cut = 1; cut <= headerEnd; ++cut) {
+            for (const size_t kept : keptBytes) {
+                ++tried;
+                std::string tail;
+                for (const char c : stop.substr(0, kept)) tail += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+                const std::string what = "cut after byte " + std::to_string(cut) + ", then \"" + tail + "\"";
+                try {
+                    const Read read = ReadText(text.substr(0, cut) + stop.substr(0, kept));
+                    if (read.end.complete || read.tree.size() != 0 || read.end.reason.empty())
+                        failed.push_back(what + ": read as complete or with directories");
+                    else if (cut >= titleEnd && (read.tree.facts().edition == nullptr ||
+                                                 read.tree.facts().edition->name != program.name))
+                        failed.push_back(what + ": the wrong edition");
+                } catch (const dgmap::ReportError& error) {
+                    failed.push_back(what + ": line " + std::to_string(error.line()) + " expected " + error.expected());
+                }
+            }
+        }
+        EXPECT_EQ(failed.size(), 0u) << "of " << tried << "; the first: " << (failed.empty() ? "" : failed.front());
+    }
+}
+
+// The case as a user meets it: 27 levels stop dirgauge16 with run-time
+// error 202, and a file-size limit of 150 bytes keeps its first block of
+// 128 and the start of the message.
+TEST(ReportReader, MapsADosReportCutInsideItsHeaderAsIncomplete) {
+    FixtureTree deep("dgmap-");
+    deep.Chain("", 27, "L");
+    for (const long limit : {130L, 150L}) {
+        SCOPED_TRACE(limit);
+        RunOptions options;
+        options.stdout_path = deep.Path("r.txt");
+        options.file_size_limit = limit;
+        options.cwd = deep.Root();
+        auto run = RunProgram(DIRGAUGE16_PATH, {"."}, options);
+        ASSERT_EQ(run.status, 202);
+        auto map = RunProgram(DIRGAUGE_MAP_PATH, {deep.Path("r.txt"), "-o", deep.Path("map.html")});
+        EXPECT_EQ(map.status, 1) << map.err;
+        std::FILE* page = std::fopen(deep.Path("map.html").c_str(), "rb");
+        ASSERT_NE(page, nullptr);
+        std::string html(1 << 20, '\0');
+        html.resize(std::fread(html.data(), 1, html.size(), page));
+        EXPECT_EQ(std::fclose(page), 0);
+        EXPECT_NE(html.find("\"edition\":\"dirgauge16\""), std::string::npos);
+        EXPECT_NE(html.find("\"complete\":false"), std::string::npos);
+    }
+}
+
 TEST(ReportReader, ReadsAReportCutByAFullDisk) {
     // A file-size limit cuts both editions' reports at a block boundary.
     FixtureTree fixture("dgmap-");
