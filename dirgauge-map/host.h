@@ -25,21 +25,21 @@ std::FILE* OpenForReading(const std::string& path);
 // Which file a name or a stream stands for: every name of one file (its
 // hard links, a link followed to it) gives the same.
 struct FileId {
-    uint64_t volume = 0;
-    uint64_t index = 0;
-    bool operator==(const FileId&) const = default;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileId&) const = default;
 };
 
 enum class PathKind { Missing, Regular, Directory, Link, Other };
 
 struct PathFacts {
-    PathKind kind = PathKind::Missing;
-    // Of a regular file: which one it is, its permission bits and its owner
-    // (POSIX; on Windows the mode is 0 and there is no owner, -1).
-    FileId id;
-    unsigned mode = 0;
-    long owner = -1;
-    long group = -1;
+  PathKind kind = PathKind::Missing;
+  // Of a regular file: which one it is, its permission bits and its owner
+  // (POSIX; on Windows the mode is 0 and there is no owner, -1).
+  FileId id;
+  unsigned mode = 0;
+  long owner = -1;
+  long group = -1;
 };
 
 // What `path` itself names now: nothing, a regular file, a folder, a

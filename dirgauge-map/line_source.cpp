@@ -9,55 +9,54 @@ namespace {
 constexpr size_t kBlock = size_t{1} << 20;
 }
 
-LineSource::LineSource(std::FILE* stream, size_t maxLine)
-    : stream_(stream), maxLine_(maxLine), buffer_(kBlock) {}
+LineSource::LineSource(std::FILE* stream, size_t maxLine) : stream_(stream), maxLine_(maxLine), buffer_(kBlock) {}
 
 // Moves what is left of the buffer to its front and reads more behind it.
 // False when nothing more could be read.
 bool LineSource::Refill() {
-    if (eof_) return false;
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    if (end_ == buffer_.size()) {
-        if (buffer_.size() > maxLine_) throw ReportError(lineNumber_ + 1, "a line end within 64 MiB");
-        buffer_.resize(buffer_.size() * 2);
-    }
-    const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
-    if (got == 0) {
-        if (std::ferror(stream_)) throw ReadFailure();
-        eof_ = true;
-        return false;
-    }
-    end_ += got;
-    bytesRead_ += got;
-    return true;
+  if (eof_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) {
+    if (buffer_.size() > maxLine_) throw ReportError(lineNumber_ + 1, "a line end within 64 MiB");
+    buffer_.resize(buffer_.size() * 2);
+  }
+  const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+  if (got == 0) {
+    if (std::ferror(stream_)) throw ReadFailure();
+    eof_ = true;
+    return false;
+  }
+  end_ += got;
+  bytesRead_ += got;
+  return true;
 }
 
 bool LineSource::Next(SourceLine& line) {
-    size_t scanned = begin_;
-    for (;;) {
-        const char* from = buffer_.data() + scanned;
-        const void* newline = std::memchr(from, '\n', end_ - scanned);
-        if (newline != nullptr) {
-            const size_t at = static_cast<size_t>(static_cast<const char*>(newline) - buffer_.data());
-            size_t length = at - begin_;
-            if (length > 0 && buffer_[at - 1] == '\r') --length;
-            line = SourceLine{std::string_view(buffer_.data() + begin_, length), true, ++lineNumber_};
-            begin_ = at + 1;
-            return true;
-        }
-        const size_t pending = end_ - begin_;
-        if (!Refill()) {
-            if (end_ == begin_) return false;
-            line = SourceLine{std::string_view(buffer_.data() + begin_, end_ - begin_), false, ++lineNumber_};
-            begin_ = end_;
-            return true;
-        }
-        scanned = begin_ + pending;
+  size_t scanned = begin_;
+  for (;;) {
+    const char* from = buffer_.data() + scanned;
+    const void* newline = std::memchr(from, '\n', end_ - scanned);
+    if (newline != nullptr) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(newline) - buffer_.data());
+      size_t length = at - begin_;
+      if (length > 0 && buffer_[at - 1] == '\r') --length;
+      line = SourceLine{std::string_view(buffer_.data() + begin_, length), true, ++lineNumber_};
+      begin_ = at + 1;
+      return true;
     }
+    const size_t pending = end_ - begin_;
+    if (!Refill()) {
+      if (end_ == begin_) return false;
+      line = SourceLine{std::string_view(buffer_.data() + begin_, end_ - begin_), false, ++lineNumber_};
+      begin_ = end_;
+      return true;
+    }
+    scanned = begin_ + pending;
+  }
 }
 
 }  // namespace dgmap

@@ -32,111 +32,119 @@ std::string Label(const std::string& name) { return name == "-" ? "standard inpu
 // Reads one report; false (with the message out) when it is not one. A
 // report in a regular file is added to `files`.
 bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportFile>& files) {
-    report.label = name == "-" ? "-" : name;
-    std::FILE* stream = stdin;
-    if (name == "-") {
-        host::UseBinary(stdin);
-    } else {
-        stream = host::OpenForReading(name);
-        if (stream == nullptr) {
-            Complain(name + ": " + host::ErrorText(errno));
-            return false;
-        }
+  report.label = name == "-" ? "-" : name;
+  std::FILE* stream = stdin;
+  if (name == "-") {
+    host::UseBinary(stdin);
+  } else {
+    stream = host::OpenForReading(name);
+    if (stream == nullptr) {
+      Complain(name + ": " + host::ErrorText(errno));
+      return false;
     }
-    const auto closer = [&] { if (stream != stdin) (void)std::fclose(stream); };  // read only: nothing to lose
-    if (const auto id = host::RegularFileOf(stream))
-        files.push_back({*id, name == "-" ? "the report on standard input" : "the report " + name});
-    try {
-        LineSource source(stream);
-        report.end = ReadReport(source, report.tree);
-    } catch (const ReportError& error) {
-        closer();
-        Complain(Label(name) + ":" + std::to_string(error.line()) + ": expected " + error.expected());
-        return false;
-    } catch (const ReadFailure&) {
-        const int reason = errno;
-        closer();
-        Complain(Label(name) + ": " + host::ErrorText(reason));
-        return false;
-    }
+  }
+  const auto closer = [&] {
+    if (stream != stdin) (void)std::fclose(stream);
+  };  // read only: nothing to lose
+  if (const auto id = host::RegularFileOf(stream))
+    files.push_back({*id, name == "-" ? "the report on standard input" : "the report " + name});
+  try {
+    LineSource source(stream);
+    report.end = ReadReport(source, report.tree);
+  } catch (const ReportError& error) {
     closer();
-    if (!report.end.complete)
-        Complain(Label(name) + ": incomplete: " + report.end.reason + "; what follows shows the " +
-                 std::to_string(report.end.directories) + " directories before it");
-    return true;
+    Complain(Label(name) + ":" + std::to_string(error.line()) + ": expected " + error.expected());
+    return false;
+  } catch (const ReadFailure&) {
+    const int reason = errno;
+    closer();
+    Complain(Label(name) + ": " + host::ErrorText(reason));
+    return false;
+  }
+  closer();
+  if (!report.end.complete)
+    Complain(Label(name) + ": incomplete: " + report.end.reason + "; what follows shows the " +
+             std::to_string(report.end.directories) + " directories before it");
+  return true;
 }
 
 void WriteOutput(const Options& options, const std::vector<std::unique_ptr<LoadedReport>>& reports, TextOut& out) {
-    const DirTree& tree = reports.back()->tree;
-    switch (options.kind) {
-        case OutputKind::Top: WriteTop(tree, options.top, options.own, out); break;
-        case OutputKind::Json: WriteJsonLines(tree, out); break;
-        case OutputKind::Csv: WriteCsv(tree, out); break;
-        case OutputKind::Page:
-            if (reports.size() == 1)
-                WriteMapPage(*reports[0], out);
-            else
-                WriteGrowthPage(*reports[0], *reports[1], CompareTrees(reports[0]->tree, reports[1]->tree), out);
-            break;
-    }
+  const DirTree& tree = reports.back()->tree;
+  switch (options.kind) {
+    case OutputKind::Top:
+      WriteTop(tree, options.top, options.own, out);
+      break;
+    case OutputKind::Json:
+      WriteJsonLines(tree, out);
+      break;
+    case OutputKind::Csv:
+      WriteCsv(tree, out);
+      break;
+    case OutputKind::Page:
+      if (reports.size() == 1)
+        WriteMapPage(*reports[0], out);
+      else
+        WriteGrowthPage(*reports[0], *reports[1], CompareTrees(reports[0]->tree, reports[1]->tree), out);
+      break;
+  }
 }
 
 int Run(const Options& options) {
-    if (options.kind == OutputKind::Page && (options.output.empty() || options.output == "-") &&
-        host::IsTerminal(stdout)) {
-        Complain("the map is an HTML page: name a file for it with -o map.html (or redirect standard output)");
-        return kFailed;
-    }
-    std::vector<std::unique_ptr<LoadedReport>> reports;
-    std::vector<ReadReportFile> files;
-    bool complete = true;
-    for (const std::string& name : options.reports) {
-        reports.push_back(std::make_unique<LoadedReport>());
-        if (!Read(name, *reports.back(), files)) return kFailed;
-        complete = complete && reports.back()->end.complete;
-    }
-    OutputFile file(options.output, std::move(files));
-    if (!file.Open()) {
-        Complain(file.error());
-        return kFailed;
-    }
-    {
-        TextOut out(file.stream());
-        WriteOutput(options, reports, out);
-        out.Flush();
-    }
-    if (!file.Commit()) {
-        Complain(file.error());
-        return kFailed;
-    }
-    return complete ? kDone : kIncomplete;
+  if (options.kind == OutputKind::Page && (options.output.empty() || options.output == "-") &&
+      host::IsTerminal(stdout)) {
+    Complain("the map is an HTML page: name a file for it with -o map.html (or redirect standard output)");
+    return kFailed;
+  }
+  std::vector<std::unique_ptr<LoadedReport>> reports;
+  std::vector<ReadReportFile> files;
+  bool complete = true;
+  for (const std::string& name : options.reports) {
+    reports.push_back(std::make_unique<LoadedReport>());
+    if (!Read(name, *reports.back(), files)) return kFailed;
+    complete = complete && reports.back()->end.complete;
+  }
+  OutputFile file(options.output, std::move(files));
+  if (!file.Open()) {
+    Complain(file.error());
+    return kFailed;
+  }
+  {
+    TextOut out(file.stream());
+    WriteOutput(options, reports, out);
+    out.Flush();
+  }
+  if (!file.Commit()) {
+    Complain(file.error());
+    return kFailed;
+  }
+  return complete ? kDone : kIncomplete;
 }
 
 }  // namespace
 }  // namespace dgmap
 
 int main(int argc, char** argv) {
-    using namespace dgmap;
-    host::PrepareProcess();
-    try {
-        const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-        if (!parsed.options) {
-            Complain(parsed.error);
-            return kFailed;
-        }
-        if (parsed.options->help) {
-            (void)std::fputs(kUsage, stdout);  // the flush below tells
-            return std::fflush(stdout) == 0 ? kDone : kFailed;
-        }
-        if (parsed.options->version) {
-            std::printf("dirgauge-map %s\n", DIRGAUGE_VERSION);
-            return std::fflush(stdout) == 0 ? kDone : kFailed;
-        }
-        return Run(*parsed.options);
-    } catch (const std::bad_alloc&) {
-        Complain("out of memory");
-    } catch (const std::exception& error) {
-        Complain(error.what());
+  using namespace dgmap;
+  host::PrepareProcess();
+  try {
+    const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+      Complain(parsed.error);
+      return kFailed;
     }
-    return kFailed;
+    if (parsed.options->help) {
+      (void)std::fputs(kUsage, stdout);  // the flush below tells
+      return std::fflush(stdout) == 0 ? kDone : kFailed;
+    }
+    if (parsed.options->version) {
+      std::printf("dirgauge-map %s\n", DIRGAUGE_VERSION);
+      return std::fflush(stdout) == 0 ? kDone : kFailed;
+    }
+    return Run(*parsed.options);
+  } catch (const std::bad_alloc&) {
+    Complain("out of memory");
+  } catch (const std::exception& error) {
+    Complain(error.what());
+  }
+  return kFailed;
 }

@@ -8,57 +8,57 @@ namespace {
 ParsedOptions Fail(std::string error) { return ParsedOptions{std::nullopt, std::move(error)}; }
 
 bool SetKind(Options& options, OutputKind kind) {
-    if (options.kind != OutputKind::Page && options.kind != kind) return false;
-    options.kind = kind;
-    return true;
+  if (options.kind != OutputKind::Page && options.kind != kind) return false;
+  options.kind = kind;
+  return true;
 }
 
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
-    Options options;
-    bool onlyFiles = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (onlyFiles || argument == "-" || !argument.starts_with("-")) {
-            options.reports.push_back(argument);
-        } else if (argument == "--") {
-            onlyFiles = true;
-        } else if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "-o" || argument == "--output") {
-            if (i + 1 == arguments.size()) return Fail(argument + " needs a file name");
-            options.output = arguments[++i];
-        } else if (argument == "--top") {
-            if (i + 1 == arguments.size()) return Fail("--top needs a number");
-            const std::string& number = arguments[++i];
-            size_t count = 0;
-            auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);
-            if (error != std::errc{} || end != number.data() + number.size() || count == 0)
-                return Fail("--top needs a whole number of at least 1, not '" + number + "'");
-            if (!SetKind(options, OutputKind::Top)) return Fail("choose one of --top, --json and --csv");
-            options.top = count;
-        } else if (argument == "--own") {
-            options.own = true;
-        } else if (argument == "--json") {
-            if (!SetKind(options, OutputKind::Json)) return Fail("choose one of --top, --json and --csv");
-        } else if (argument == "--csv") {
-            if (!SetKind(options, OutputKind::Csv)) return Fail("choose one of --top, --json and --csv");
-        } else {
-            return Fail("unknown option '" + argument + "' (see dirgauge-map --help)");
-        }
+  Options options;
+  bool onlyFiles = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (onlyFiles || argument == "-" || !argument.starts_with("-")) {
+      options.reports.push_back(argument);
+    } else if (argument == "--") {
+      onlyFiles = true;
+    } else if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "-o" || argument == "--output") {
+      if (i + 1 == arguments.size()) return Fail(argument + " needs a file name");
+      options.output = arguments[++i];
+    } else if (argument == "--top") {
+      if (i + 1 == arguments.size()) return Fail("--top needs a number");
+      const std::string& number = arguments[++i];
+      size_t count = 0;
+      auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);
+      if (error != std::errc{} || end != number.data() + number.size() || count == 0)
+        return Fail("--top needs a whole number of at least 1, not '" + number + "'");
+      if (!SetKind(options, OutputKind::Top)) return Fail("choose one of --top, --json and --csv");
+      options.top = count;
+    } else if (argument == "--own") {
+      options.own = true;
+    } else if (argument == "--json") {
+      if (!SetKind(options, OutputKind::Json)) return Fail("choose one of --top, --json and --csv");
+    } else if (argument == "--csv") {
+      if (!SetKind(options, OutputKind::Csv)) return Fail("choose one of --top, --json and --csv");
+    } else {
+      return Fail("unknown option '" + argument + "' (see dirgauge-map --help)");
     }
-    if (options.help || options.version) return ParsedOptions{options, {}};
-    if (options.reports.empty()) return Fail("name a report (a file, or - for standard input); see dirgauge-map --help");
-    if (options.reports.size() > 2) return Fail("at most two reports: OLD NEW for the growth view");
-    if (options.reports.size() == 2 && options.kind != OutputKind::Page)
-        return Fail("--top, --json and --csv take one report");
-    if (options.reports.size() == 2 && options.reports[0] == "-" && options.reports[1] == "-")
-        return Fail("only one report can come from standard input");
-    if (options.own && options.kind != OutputKind::Top) return Fail("--own goes with --top N");
-    return ParsedOptions{options, {}};
+  }
+  if (options.help || options.version) return ParsedOptions{options, {}};
+  if (options.reports.empty()) return Fail("name a report (a file, or - for standard input); see dirgauge-map --help");
+  if (options.reports.size() > 2) return Fail("at most two reports: OLD NEW for the growth view");
+  if (options.reports.size() == 2 && options.kind != OutputKind::Page)
+    return Fail("--top, --json and --csv take one report");
+  if (options.reports.size() == 2 && options.reports[0] == "-" && options.reports[1] == "-")
+    return Fail("only one report can come from standard input");
+  if (options.own && options.kind != OutputKind::Top) return Fail("--own goes with --top N");
+  return ParsedOptions{options, {}};
 }
 
 }  // namespace dgmap

@@ -14,19 +14,19 @@
 namespace dgmap {
 
 class PackedColumn {
-public:
-    void Add(uint64_t value);
-    // A signed value as magnitude and sign: 2 x |value| + (value < 0).
-    void AddSigned(int64_t value);
-    // Sign and magnitude given apart, so that -0 stays apart from 0.
-    void AddSignMagnitude(bool negative, uint64_t magnitude);
+ public:
+  void Add(uint64_t value);
+  // A signed value as magnitude and sign: 2 x |value| + (value < 0).
+  void AddSigned(int64_t value);
+  // Sign and magnitude given apart, so that -0 stays apart from 0.
+  void AddSignMagnitude(bool negative, uint64_t magnitude);
 
-    // The column as a JSON string of base64 text.
-    void WriteJson(TextOut& out) const;
-    const std::string& bytes() const { return bytes_; }
+  // The column as a JSON string of base64 text.
+  void WriteJson(TextOut& out) const;
+  const std::string& bytes() const { return bytes_; }
 
-private:
-    std::string bytes_;
+ private:
+  std::string bytes_;
 };
 
 // Reads a share as printed ("-12.34") as hundredths; false when it does not

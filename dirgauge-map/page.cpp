@@ -12,28 +12,28 @@ namespace {
 // Nothing but the page's own script and style may run or load: no network,
 // no other origin, no plug-in, no form target.
 void WriteHead(TextOut& out) {
-    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src '"
-        << CspHash(kPageScript) << "'; style-src '" << CspHash(kPageStyle)
-        << "'; img-src data:; base-uri 'none'; form-action 'none'\">\n"
-        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>dirgauge-map</title>\n<style>" << kPageStyle << "</style>\n</head>\n<body>\n"
-        << kPageBody << "\n";
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src '"
+      << CspHash(kPageScript) << "'; style-src '" << CspHash(kPageStyle)
+      << "'; img-src data:; base-uri 'none'; form-action 'none'\">\n"
+      << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      << "<title>dirgauge-map</title>\n<style>" << kPageStyle << "</style>\n</head>\n<body>\n"
+      << kPageBody << "\n";
 }
 
 void WriteTail(TextOut& out) { out << "</script>\n<script>" << kPageScript << "</script>\n</body>\n</html>\n"; }
 
 void WriteFacts(const LoadedReport& report, TextOut& out) {
-    const ReportFacts& facts = report.tree.facts();
-    out << "\"file\":";
-    out.JsonString(report.label);
-    out << ",\"edition\":";
-    out.JsonString(facts.edition != nullptr ? facts.edition->name : std::string_view("unknown"));
-    out << ",\"base\":";
-    out.JsonString(facts.base);
-    out << ",\"baseKnown\":" << (facts.baseKnown ? "true" : "false") << ",\"complete\":"
-        << (report.end.complete ? "true" : "false") << ",\"stop\":";
-    out.JsonString(report.end.reason);
+  const ReportFacts& facts = report.tree.facts();
+  out << "\"file\":";
+  out.JsonString(report.label);
+  out << ",\"edition\":";
+  out.JsonString(facts.edition != nullptr ? facts.edition->name : std::string_view("unknown"));
+  out << ",\"base\":";
+  out.JsonString(facts.base);
+  out << ",\"baseKnown\":" << (facts.baseKnown ? "true" : "false")
+      << ",\"complete\":" << (report.end.complete ? "true" : "false") << ",\"stop\":";
+  out.JsonString(report.end.reason);
 }
 
 // The tree as packed columns in report order: depth (from which the page
@@ -42,85 +42,85 @@ void WriteFacts(const LoadedReport& report, TextOut& out) {
 // The names follow in one string, each ended by a line feed (no name holds
 // one).
 void WriteTreeColumns(const DirTree& tree, TextOut& out) {
-    PackedColumn depth, bytes, rel, abs;
-    std::vector<size_t> relText, absText;
-    for (size_t i = 0; i < tree.size(); ++i) {
-        depth.Add(tree.depth(i));
-        bytes.AddSigned(tree.bytes(i));
-        bool negative = false;
-        uint64_t hundredths = 0;
-        if (!ShareHundredths(tree.rel(i), negative, hundredths)) relText.push_back(i);
-        rel.AddSignMagnitude(negative, hundredths);
-        if (!ShareHundredths(tree.abs(i), negative, hundredths)) absText.push_back(i);
-        abs.AddSignMagnitude(negative, hundredths);
+  PackedColumn depth, bytes, rel, abs;
+  std::vector<size_t> relText, absText;
+  for (size_t i = 0; i < tree.size(); ++i) {
+    depth.Add(tree.depth(i));
+    bytes.AddSigned(tree.bytes(i));
+    bool negative = false;
+    uint64_t hundredths = 0;
+    if (!ShareHundredths(tree.rel(i), negative, hundredths)) relText.push_back(i);
+    rel.AddSignMagnitude(negative, hundredths);
+    if (!ShareHundredths(tree.abs(i), negative, hundredths)) absText.push_back(i);
+    abs.AddSignMagnitude(negative, hundredths);
+  }
+  out << "\"n\":" << static_cast<uint64_t>(tree.size());
+  const auto column = [&](const char* name, const PackedColumn& values) {
+    out << ",\"" << name << "\":";
+    values.WriteJson(out);
+  };
+  column("depth", depth);
+  column("bytes", bytes);
+  column("rel", rel);
+  column("abs", abs);
+  const auto texts = [&](const char* name, const std::vector<size_t>& which, auto share) {
+    out << ",\"" << name << "\":{";
+    for (size_t k = 0; k < which.size(); ++k) {
+      out << (k ? ",\"" : "\"") << static_cast<uint64_t>(which[k]) << "\":";
+      out.JsonString(share(which[k]));
     }
-    out << "\"n\":" << static_cast<uint64_t>(tree.size());
-    const auto column = [&](const char* name, const PackedColumn& values) {
-        out << ",\"" << name << "\":";
-        values.WriteJson(out);
-    };
-    column("depth", depth);
-    column("bytes", bytes);
-    column("rel", rel);
-    column("abs", abs);
-    const auto texts = [&](const char* name, const std::vector<size_t>& which, auto share) {
-        out << ",\"" << name << "\":{";
-        for (size_t k = 0; k < which.size(); ++k) {
-            out << (k ? ",\"" : "\"") << static_cast<uint64_t>(which[k]) << "\":";
-            out.JsonString(share(which[k]));
-        }
-        out << "}";
-    };
-    texts("relText", relText, [&](size_t i) { return tree.rel(i); });
-    texts("absText", absText, [&](size_t i) { return tree.abs(i); });
-    out << ",\"names\":\"";
-    for (size_t i = 0; i < tree.size(); ++i) {
-        out.JsonStringPiece(tree.name(i));
-        out << "\\n";
-    }
-    out << '"';
+    out << "}";
+  };
+  texts("relText", relText, [&](size_t i) { return tree.rel(i); });
+  texts("absText", absText, [&](size_t i) { return tree.abs(i); });
+  out << ",\"names\":\"";
+  for (size_t i = 0; i < tree.size(); ++i) {
+    out.JsonStringPiece(tree.name(i));
+    out << "\\n";
+  }
+  out << '"';
 }
 
 }  // namespace
 
 void WriteMapPage(const LoadedReport& report, TextOut& out) {
-    WriteHead(out);
-    out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"map\",\"report\":{";
-    WriteFacts(report, out);
-    out << "},";
-    WriteTreeColumns(report.tree, out);
-    out << "}";
-    WriteTail(out);
+  WriteHead(out);
+  out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"map\",\"report\":{";
+  WriteFacts(report, out);
+  out << "},";
+  WriteTreeColumns(report.tree, out);
+  out << "}";
+  WriteTail(out);
 }
 
 void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const Growth& growth, TextOut& out) {
-    WriteHead(out);
-    out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"growth\",\"older\":{";
-    WriteFacts(older, out);
-    out << ",\"total\":" << (older.tree.empty() ? int64_t{0} : older.tree.bytes(0)) << "},\"report\":{";
-    WriteFacts(newer, out);
-    out << "},";
-    WriteTreeColumns(newer.tree, out);
-    PackedColumn before, goneParent, goneBytes;
-    for (const int32_t match : growth.older)
-        before.AddSigned(match == DirTree::kNone ? int64_t{-1} : older.tree.bytes(static_cast<size_t>(match)));
-    for (const GoneDirectory& gone : growth.gone) {
-        goneParent.Add(static_cast<uint64_t>(gone.parent));
-        goneBytes.AddSigned(older.tree.bytes(static_cast<size_t>(gone.older)));
-    }
-    out << ",\"before\":";
-    before.WriteJson(out);
-    out << ",\"gone\":{\"n\":" << static_cast<uint64_t>(growth.gone.size()) << ",\"parent\":";
-    goneParent.WriteJson(out);
-    out << ",\"bytes\":";
-    goneBytes.WriteJson(out);
-    out << ",\"names\":\"";
-    for (const GoneDirectory& gone : growth.gone) {
-        out.JsonStringPiece(older.tree.name(static_cast<size_t>(gone.older)));
-        out << "\\n";
-    }
-    out << "\"}}";
-    WriteTail(out);
+  WriteHead(out);
+  out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"growth\",\"older\":{";
+  WriteFacts(older, out);
+  out << ",\"total\":" << (older.tree.empty() ? int64_t{0} : older.tree.bytes(0)) << "},\"report\":{";
+  WriteFacts(newer, out);
+  out << "},";
+  WriteTreeColumns(newer.tree, out);
+  PackedColumn before, goneParent, goneBytes;
+  for (const int32_t match : growth.older)
+    before.AddSigned(match == DirTree::kNone ? int64_t{-1} : older.tree.bytes(static_cast<size_t>(match)));
+  for (const GoneDirectory& gone : growth.gone) {
+    goneParent.Add(static_cast<uint64_t>(gone.parent));
+    goneBytes.AddSigned(older.tree.bytes(static_cast<size_t>(gone.older)));
+  }
+  out << ",\"before\":";
+  before.WriteJson(out);
+  out << ",\"gone\":{\"n\":" << static_cast<uint64_t>(growth.gone.size()) << ",\"parent\":";
+  goneParent.WriteJson(out);
+  out << ",\"bytes\":";
+  goneBytes.WriteJson(out);
+  out << ",\"names\":\"";
+  for (const GoneDirectory& gone : growth.gone) {
+    out.JsonStringPiece(older.tree.name(static_cast<size_t>(gone.older)));
+    out << "\\n";
+  }
+  out << "\"}}";
+  WriteTail(out);
 }
 
 }  // namespace dgmap

@@ -9,9 +9,9 @@
 namespace dgmap {
 
 struct LoadedReport {
-    DirTree tree;
-    ReportEnd end;
-    std::string label;  // the file name as given on the command line
+  DirTree tree;
+  ReportEnd end;
+  std::string label;  // the file name as given on the command line
 };
 
 void WriteMapPage(const LoadedReport& report, TextOut& out);

@@ -14,26 +14,26 @@ namespace {
 // path string that grows and shrinks with the depth.
 template <typename Visit>
 void ForEachWithPath(const DirTree& tree, Visit visit) {
-    std::string path;
-    std::vector<size_t> ends;
-    for (size_t i = 0; i < tree.size(); ++i) {
-        const uint32_t depth = tree.depth(i);
-        ends.resize(depth);
-        path.resize(depth == 0 ? 0 : ends.back());
-        if (depth > 0) path.push_back('\\');
-        path.append(tree.name(i));
-        ends.push_back(path.size());
-        visit(i, std::string_view(path));
-    }
+  std::string path;
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const uint32_t depth = tree.depth(i);
+    ends.resize(depth);
+    path.resize(depth == 0 ? 0 : ends.back());
+    if (depth > 0) path.push_back('\\');
+    path.append(tree.name(i));
+    ends.push_back(path.size());
+    visit(i, std::string_view(path));
+  }
 }
 
 // Control bytes never reach a terminal: a report holds none, but a file
 // that only looks like one might.
 std::string Printable(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return result;
+  std::string result(text);
+  for (char& c : result)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return result;
 }
 
 // A path as a spreadsheet must take it: as text. A cell that begins with
@@ -42,48 +42,50 @@ std::string Printable(std::string_view text) {
 // for "this is text". Control bytes become ?, as on a terminal, so no cell
 // begins with a tab or a carriage return either.
 std::string SpreadsheetText(std::string_view path) {
-    std::string text = Printable(path);
-    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) text.insert(0, 1, '\'');
-    return text;
+  std::string text = Printable(path);
+  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) text.insert(0, 1, '\'');
+  return text;
 }
 
 }  // namespace
 
 void WriteCsv(const DirTree& tree, TextOut& out) {
-    out << "path,depth,total,own,rel,abs\r\n";
-    ForEachWithPath(tree, [&](size_t i, std::string_view path) {
-        out.CsvField(SpreadsheetText(path));
-        out << ',' << static_cast<uint64_t>(tree.depth(i)) << ',' << tree.bytes(i) << ',' << tree.own(i) << ','
-            << tree.rel(i) << ',' << tree.abs(i) << "\r\n";
-    });
+  out << "path,depth,total,own,rel,abs\r\n";
+  ForEachWithPath(tree, [&](size_t i, std::string_view path) {
+    out.CsvField(SpreadsheetText(path));
+    out << ',' << static_cast<uint64_t>(tree.depth(i)) << ',' << tree.bytes(i) << ',' << tree.own(i) << ','
+        << tree.rel(i) << ',' << tree.abs(i) << "\r\n";
+  });
 }
 
 void WriteJsonLines(const DirTree& tree, TextOut& out) {
-    ForEachWithPath(tree, [&](size_t i, std::string_view path) {
-        out << "{\"path\":";
-        out.JsonString(path);
-        out << ",\"depth\":" << static_cast<uint64_t>(tree.depth(i)) << ",\"total\":" << tree.bytes(i)
-            << ",\"own\":" << tree.own(i) << ",\"rel\":" << tree.rel(i) << ",\"abs\":" << tree.abs(i) << "}\n";
-    });
+  ForEachWithPath(tree, [&](size_t i, std::string_view path) {
+    out << "{\"path\":";
+    out.JsonString(path);
+    out << ",\"depth\":" << static_cast<uint64_t>(tree.depth(i)) << ",\"total\":" << tree.bytes(i)
+        << ",\"own\":" << tree.own(i) << ",\"rel\":" << tree.rel(i) << ",\"abs\":" << tree.abs(i) << "}\n";
+  });
 }
 
 void WriteTop(const DirTree& tree, size_t count, bool byOwn, TextOut& out) {
-    std::vector<int32_t> order(tree.size());
-    std::iota(order.begin(), order.end(), 0);
-    const auto key = [&](int32_t i) { return byOwn ? tree.own(static_cast<size_t>(i)) : tree.bytes(static_cast<size_t>(i)); };
-    count = std::min(count, order.size());
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
-                      [&](int32_t a, int32_t b) { return key(a) != key(b) ? key(a) > key(b) : a < b; });
-    for (size_t rank = 0; rank < count; ++rank) {
-        const auto i = static_cast<size_t>(order[rank]);
-        std::string bytes = std::to_string(key(order[rank]));
-        std::string human = HumanBytes(key(order[rank]));
-        out << std::string(bytes.size() < 20 ? 20 - bytes.size() : 0, ' ') << bytes << ' '
-            << std::string(human.size() < 10 ? 10 - human.size() : 0, ' ') << human << ' '
-            << std::string(tree.rel(i).size() < 6 ? 6 - tree.rel(i).size() : 0, ' ') << tree.rel(i) << "% "
-            << std::string(tree.abs(i).size() < 6 ? 6 - tree.abs(i).size() : 0, ' ') << tree.abs(i) << "%  "
-            << Printable(tree.path(i)) << '\n';
-    }
+  std::vector<int32_t> order(tree.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto key = [&](int32_t i) {
+    return byOwn ? tree.own(static_cast<size_t>(i)) : tree.bytes(static_cast<size_t>(i));
+  };
+  count = std::min(count, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
+                    [&](int32_t a, int32_t b) { return key(a) != key(b) ? key(a) > key(b) : a < b; });
+  for (size_t rank = 0; rank < count; ++rank) {
+    const auto i = static_cast<size_t>(order[rank]);
+    std::string bytes = std::to_string(key(order[rank]));
+    std::string human = HumanBytes(key(order[rank]));
+    out << std::string(bytes.size() < 20 ? 20 - bytes.size() : 0, ' ') << bytes << ' '
+        << std::string(human.size() < 10 ? 10 - human.size() : 0, ' ') << human << ' '
+        << std::string(tree.rel(i).size() < 6 ? 6 - tree.rel(i).size() : 0, ' ') << tree.rel(i) << "% "
+        << std::string(tree.abs(i).size() < 6 ? 6 - tree.abs(i).size() : 0, ' ') << tree.abs(i) << "%  "
+        << Printable(tree.path(i)) << '\n';
+  }
 }
 
 }  // namespace dgmap

@@ -9,21 +9,21 @@ namespace dgmap {
 
 // The input is not a report: at `line`, `expected` was expected.
 class ReportError : public std::runtime_error {
-public:
-    ReportError(uint64_t line, std::string expected)
-        : std::runtime_error(expected), line_(line), expected_(std::move(expected)) {}
-    uint64_t line() const { return line_; }
-    const std::string& expected() const { return expected_; }
+ public:
+  ReportError(uint64_t line, std::string expected)
+      : std::runtime_error(expected), line_(line), expected_(std::move(expected)) {}
+  uint64_t line() const { return line_; }
+  const std::string& expected() const { return expected_; }
 
-private:
-    uint64_t line_;
-    std::string expected_;
+ private:
+  uint64_t line_;
+  std::string expected_;
 };
 
 // The host failed to give the input's bytes (errno tells why).
 class ReadFailure : public std::runtime_error {
-public:
-    ReadFailure() : std::runtime_error("read failure") {}
+ public:
+  ReadFailure() : std::runtime_error("read failure") {}
 };
 
 }  // namespace dgmap

@@ -10,18 +10,18 @@ namespace dgmap {
 // A share as the report prints it: the text (sign, digits, point, two
 // decimals) and its value for sorting and drawing.
 struct PrintedShare {
-    std::string_view text;
-    double value = 0;
+  std::string_view text;
+  double value = 0;
 };
 
 // The fields of a directory line. `afterShares` is everything after the
 // second share's "% ": the indentation blanks, the path and, for the 32-bit
 // edition, the blank that follows the path.
 struct DirectoryLine {
-    int64_t bytes = 0;
-    PrintedShare rel;
-    PrintedShare abs;
-    std::string_view afterShares;
+  int64_t bytes = 0;
+  PrintedShare rel;
+  PrintedShare abs;
+  std::string_view afterShares;
 };
 
 // Splits `line` (without its line end) into its fields. A size or a share

@@ -15,33 +15,33 @@
 namespace dgmap {
 
 struct ReportFacts {
-    const EditionTexts* edition = nullptr;  // null: the report stops before its title
-    std::string base;                       // header line 4 (empty when cut before it)
-    bool baseKnown = false;
+  const EditionTexts* edition = nullptr;  // null: the report stops before its title
+  std::string base;                       // header line 4 (empty when cut before it)
+  bool baseKnown = false;
 };
 
 struct ReportEnd {
-    bool complete = false;
-    uint64_t line = 0;    // where an incomplete report stops
-    std::string reason;   // why it is incomplete, for the page and standard error
-    uint64_t directories = 0;
+  bool complete = false;
+  uint64_t line = 0;   // where an incomplete report stops
+  std::string reason;  // why it is incomplete, for the page and standard error
+  uint64_t directories = 0;
 };
 
 struct DirectoryEntry {
-    uint32_t depth = 0;          // the root is 0
-    std::string_view path;       // as printed
-    std::string_view name;       // the path without its parent's path and `\` (the root: its path)
-    int64_t bytes = 0;           // 0 or more
-    PrintedShare rel;
-    PrintedShare abs;
+  uint32_t depth = 0;     // the root is 0
+  std::string_view path;  // as printed
+  std::string_view name;  // the path without its parent's path and `\` (the root: its path)
+  int64_t bytes = 0;      // 0 or more
+  PrintedShare rel;
+  PrintedShare abs;
 };
 
 class DirectorySink {
-public:
-    virtual ~DirectorySink() = default;
-    virtual void Header(const ReportFacts& facts) = 0;
-    // `entry` and its views are valid only during the call.
-    virtual void Directory(const DirectoryEntry& entry) = 0;
+ public:
+  virtual ~DirectorySink() = default;
+  virtual void Header(const ReportFacts& facts) = 0;
+  // `entry` and its views are valid only during the call.
+  virtual void Directory(const DirectoryEntry& entry) = 0;
 };
 
 // Reads the report from `source` into `sink`. Throws ReportError when the

@@ -19,63 +19,68 @@ constexpr uint32_t kRound[64] = {
 uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 void Compress(uint32_t state[8], const uint8_t* block) {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
-        const uint8_t* word = block + static_cast<ptrdiff_t>(4) * i;
-        w[i] = uint32_t{word[0]} << 24 | uint32_t{word[1]} << 16 | uint32_t{word[2]} << 8 | uint32_t{word[3]};
-    }
-    for (int i = 16; i < 64; ++i) {
-        const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 64; ++i) {
-        const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-        const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
-    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+  uint32_t w[64];
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t* word = block + static_cast<ptrdiff_t>(4) * i;
+    w[i] = uint32_t{word[0]} << 24 | uint32_t{word[1]} << 16 | uint32_t{word[2]} << 8 | uint32_t{word[3]};
+  }
+  for (int i = 16; i < 64; ++i) {
+    const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+    const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+  }
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+  for (int i = 0; i < 64; ++i) {
+    const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+    const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
 }
 
 }  // namespace
 
 std::array<uint8_t, 32> Sha256(std::string_view data) {
-    uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::vector<uint8_t> message(data.begin(), data.end());
-    const uint64_t bits = uint64_t{data.size()} * 8;
-    message.push_back(0x80);
-    while (message.size() % 64 != 56) message.push_back(0);
-    for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<uint8_t>(bits >> shift));
-    for (size_t at = 0; at < message.size(); at += 64) Compress(state, message.data() + at);
-    std::array<uint8_t, 32> digest{};
-    for (size_t i = 0; i < 32; ++i) digest[i] = static_cast<uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
-    return digest;
+  uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::vector<uint8_t> message(data.begin(), data.end());
+  const uint64_t bits = uint64_t{data.size()} * 8;
+  message.push_back(0x80);
+  while (message.size() % 64 != 56) message.push_back(0);
+  for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<uint8_t>(bits >> shift));
+  for (size_t at = 0; at < message.size(); at += 64) Compress(state, message.data() + at);
+  std::array<uint8_t, 32> digest{};
+  for (size_t i = 0; i < 32; ++i) digest[i] = static_cast<uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
+  return digest;
 }
 
 std::string CspHash(std::string_view data) {
-    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto digest = Sha256(data);
-    std::string text = "sha256-";
-    for (size_t i = 0; i < digest.size(); i += 3) {
-        const uint32_t group = uint32_t{digest[i]} << 16 | (i + 1 < digest.size() ? uint32_t{digest[i + 1]} << 8 : 0) |
-                               (i + 2 < digest.size() ? uint32_t{digest[i + 2]} : 0);
-        text.push_back(kBase64[group >> 18 & 63]);
-        text.push_back(kBase64[group >> 12 & 63]);
-        text.push_back(i + 1 < digest.size() ? kBase64[group >> 6 & 63] : '=');
-        text.push_back(i + 2 < digest.size() ? kBase64[group & 63] : '=');
-    }
-    return text;
+  static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto digest = Sha256(data);
+  std::string text = "sha256-";
+  for (size_t i = 0; i < digest.size(); i += 3) {
+    const uint32_t group = uint32_t{digest[i]} << 16 | (i + 1 < digest.size() ? uint32_t{digest[i + 1]} << 8 : 0) |
+                           (i + 2 < digest.size() ? uint32_t{digest[i + 2]} : 0);
+    text.push_back(kBase64[group >> 18 & 63]);
+    text.push_back(kBase64[group >> 12 & 63]);
+    text.push_back(i + 1 < digest.size() ? kBase64[group >> 6 & 63] : '=');
+    text.push_back(i + 2 < digest.size() ? kBase64[group & 63] : '=');
+  }
+  return text;
 }
 
 }  // namespace dgmap

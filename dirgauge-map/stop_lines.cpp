@@ -13,30 +13,30 @@ constexpr std::string_view kPattern = "Runtime error ddd at hhhh:hhhh.";
 
 // Whether `text` matches the pattern's first text.size() characters.
 bool MatchesPattern(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char want = kPattern[i];
-        const char got = text[i];
-        const bool ok = want == 'd' ? IsDigit(got) : want == 'h' ? IsUpperHex(got) : got == want;
-        if (!ok) return false;
-    }
-    return true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char want = kPattern[i];
+    const char got = text[i];
+    const bool ok = want == 'd' ? IsDigit(got) : want == 'h' ? IsUpperHex(got) : got == want;
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 size_t RuntimeErrorAt(std::string_view text) {
-    if (text.size() < kPattern.size()) return std::string_view::npos;
-    const size_t at = text.size() - kPattern.size();
-    return MatchesPattern(text.substr(at)) ? at : std::string_view::npos;
+  if (text.size() < kPattern.size()) return std::string_view::npos;
+  const size_t at = text.size() - kPattern.size();
+  return MatchesPattern(text.substr(at)) ? at : std::string_view::npos;
 }
 
 size_t CutRuntimeErrorAt(std::string_view text) {
-    // The message holds no other 'R' than its first character, so at most
-    // one place can be its start.
-    const size_t from = text.size() > kPattern.size() ? text.size() - kPattern.size() : 0;
-    for (size_t at = from; at < text.size(); ++at)
-        if (text[at] == 'R' && MatchesPattern(text.substr(at))) return at;
-    return std::string_view::npos;
+  // The message holds no other 'R' than its first character, so at most
+  // one place can be its start.
+  const size_t from = text.size() > kPattern.size() ? text.size() - kPattern.size() : 0;
+  for (size_t at = from; at < text.size(); ++at)
+    if (text[at] == 'R' && MatchesPattern(text.substr(at))) return at;
+  return std::string_view::npos;
 }
 
 namespace {
@@ -46,16 +46,16 @@ constexpr std::string_view kWriteStop = "Cannot write the report: ";
 }  // namespace
 
 bool IsHostStopMessage(std::string_view text) {
-    for (std::string_view message : kWholeStops)
-        if (text == message) return true;
-    return text.starts_with(kWriteStop);
+  for (std::string_view message : kWholeStops)
+    if (text == message) return true;
+  return text.starts_with(kWriteStop);
 }
 
 bool IsCutHostStopMessage(std::string_view text) {
-    if (text.empty()) return false;
-    for (std::string_view message : kWholeStops)
-        if (message.starts_with(text)) return true;
-    return kWriteStop.starts_with(text) || text.starts_with(kWriteStop);
+  if (text.empty()) return false;
+  for (std::string_view message : kWholeStops)
+    if (message.starts_with(text)) return true;
+  return kWriteStop.starts_with(text) || text.starts_with(kWriteStop);
 }
 
 }  // namespace dgmap
