@@ -12,9 +12,9 @@ struct EditionTexts {
   std::string_view name;     // as the page and the records show it
   std::string_view title;    // header line 1, without its trailing blank
   std::string_view columns;  // header line 6, without trailing blanks
-  size_t ruleLength;         // dashes of header line 8 and the closing rule
-  bool blankAfterPath;       // a report line's path is followed by one blank
-  bool blankAfterBase;       // so is the base of header line 4
+  std::size_t rule_length;   // dashes of header line 8 and the closing rule
+  bool blank_after_path;     // a report line's path is followed by one blank
+  bool blank_after_base;     // so is the base of header line 4
 };
 
 inline constexpr EditionTexts kEditions[] = {

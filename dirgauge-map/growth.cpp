@@ -14,55 +14,60 @@ namespace {
 class UnmatchedChildren {
  public:
   explicit UnmatchedChildren(const DirTree& older)
-      : older_(older), nextOfName_(older.size(), DirTree::kNone), taken_(older.size(), false) {}
+      : older_(older), next_of_name_(older.size(), DirTree::kNone), taken_(older.size(), false) {}
 
-  void Fill(size_t parent) {
-    byName_.clear();
-    for (int32_t c = older_.firstChild(parent); c != DirTree::kNone; c = older_.nextSibling(static_cast<size_t>(c))) {
-      auto [entry, added] = byName_.try_emplace(older_.name(static_cast<size_t>(c)), Queue{c, c});
+  void Fill(std::size_t parent) {
+    by_name_.clear();
+    for (std::int32_t c = older_.first_child(parent); c != DirTree::kNone;
+         c = older_.next_sibling(static_cast<std::size_t>(c))) {
+      auto [entry, added] = by_name_.try_emplace(older_.name(static_cast<std::size_t>(c)), Queue{c, c});
       if (!added) {
-        nextOfName_[static_cast<size_t>(entry->second.last)] = c;
+        next_of_name_[static_cast<std::size_t>(entry->second.last)] = c;
         entry->second.last = c;
       }
     }
   }
 
   // The first unmatched child named `name`, now matched; or kNone.
-  int32_t Take(std::string_view name) {
-    auto found = byName_.find(name);
-    if (found == byName_.end() || found->second.first == DirTree::kNone) return DirTree::kNone;
-    const int32_t taken = found->second.first;
-    found->second.first = nextOfName_[static_cast<size_t>(taken)];
-    taken_[static_cast<size_t>(taken)] = true;
+  std::int32_t Take(std::string_view name) {
+    auto found = by_name_.find(name);
+    if (found == by_name_.end() || found->second.first == DirTree::kNone) return DirTree::kNone;
+    const std::int32_t taken = found->second.first;
+    found->second.first = next_of_name_[static_cast<std::size_t>(taken)];
+    taken_[static_cast<std::size_t>(taken)] = true;
     return taken;
   }
 
   // Calls `visit` for each child that was never taken, in report order.
   template <typename Visit>
-  void ForEachLeft(size_t parent, Visit visit) const {
-    for (int32_t c = older_.firstChild(parent); c != DirTree::kNone; c = older_.nextSibling(static_cast<size_t>(c)))
-      if (!taken_[static_cast<size_t>(c)]) visit(c);
+  void ForEachLeft(std::size_t parent, Visit visit) const {
+    for (std::int32_t c = older_.first_child(parent); c != DirTree::kNone;
+         c = older_.next_sibling(static_cast<std::size_t>(c)))
+      if (!taken_[static_cast<std::size_t>(c)]) visit(c);
   }
 
  private:
   struct Queue {
-    int32_t first;  // kNone when all of the name are taken
-    int32_t last;
+    std::int32_t first;  // kNone when all of the name are taken
+    std::int32_t last;
   };
 
   const DirTree& older_;
-  std::vector<int32_t> nextOfName_;  // by index in the older tree
-  std::vector<bool> taken_;          // the same
-  std::unordered_map<std::string_view, Queue> byName_;
+  std::vector<std::int32_t> next_of_name_;  // by index in the older tree
+  std::vector<bool> taken_;                 // the same
+  std::unordered_map<std::string_view, Queue> by_name_;
 };
 
-// Matches the children of `newParent` to those of `oldParent` by name.
-void MatchChildren(const DirTree& newer, size_t oldParent, size_t newParent, Growth& growth,
+// Matches the children of `new_parent` to those of `old_parent` by name.
+void MatchChildren(const DirTree& newer, std::size_t old_parent, std::size_t new_parent, Growth& growth,
                    UnmatchedChildren& unmatched) {
-  unmatched.Fill(oldParent);
-  for (int32_t c = newer.firstChild(newParent); c != DirTree::kNone; c = newer.nextSibling(static_cast<size_t>(c)))
-    growth.older[static_cast<size_t>(c)] = unmatched.Take(newer.name(static_cast<size_t>(c)));
-  unmatched.ForEachLeft(oldParent, [&](int32_t c) { growth.gone.push_back({static_cast<int32_t>(newParent), c}); });
+  unmatched.Fill(old_parent);
+  for (std::int32_t c = newer.first_child(new_parent); c != DirTree::kNone;
+       c = newer.next_sibling(static_cast<std::size_t>(c)))
+    growth.older[static_cast<std::size_t>(c)] = unmatched.Take(newer.name(static_cast<std::size_t>(c)));
+  unmatched.ForEachLeft(old_parent, [&](std::int32_t c) {
+    growth.gone.push_back({static_cast<std::int32_t>(new_parent), c});
+  });
 }
 
 }  // namespace
@@ -75,9 +80,9 @@ Growth CompareTrees(const DirTree& older, const DirTree& newer) {
   UnmatchedChildren unmatched(older);
   // Report order puts every parent before its children, so a parent's
   // match is known when its children are matched.
-  for (size_t i = 0; i < newer.size(); ++i) {
-    const int32_t match = growth.older[i];
-    if (match != DirTree::kNone) MatchChildren(newer, static_cast<size_t>(match), i, growth, unmatched);
+  for (std::size_t i = 0; i < newer.size(); ++i) {
+    const std::int32_t match = growth.older[i];
+    if (match != DirTree::kNone) MatchChildren(newer, static_cast<std::size_t>(match), i, growth, unmatched);
   }
   return growth;
 }

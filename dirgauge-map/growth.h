@@ -11,13 +11,13 @@
 namespace dgmap {
 
 struct GoneDirectory {
-  int32_t parent;  // the directory of the newer tree it was in
-  int32_t older;   // its index in the older tree
+  std::int32_t parent;  // the directory of the newer tree it was in
+  std::int32_t older;   // its index in the older tree
 };
 
 struct Growth {
   // For each directory of the newer tree: its index in the older, or kNone (new).
-  std::vector<int32_t> older;
+  std::vector<std::int32_t> older;
   // Directories of the older tree whose parent is in both but which are
   // gone from the newer; the directories below a gone one are not listed.
   std::vector<GoneDirectory> gone;

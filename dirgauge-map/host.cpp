@@ -25,7 +25,7 @@ namespace {
 // wide calls take UTF-16.
 std::wstring Wide(const std::string& text) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
 }
@@ -41,7 +41,7 @@ std::FILE* CreateNew(const std::string& path, const PathFacts* /*like*/) {
 }
 namespace {
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
 // A symbolic link or a junction: a name that leads elsewhere. Other
 // reparse points (a deduplicated or cloud file) are files in their place.
@@ -126,7 +126,7 @@ void UseBinary(std::FILE*) {}
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 namespace {
 FileId IdOf(const struct stat& facts) {
-  return {static_cast<uint64_t>(facts.st_dev), static_cast<uint64_t>(facts.st_ino)};
+  return {static_cast<std::uint64_t>(facts.st_dev), static_cast<std::uint64_t>(facts.st_ino)};
 }
 
 std::FILE* StreamOf(int fd) {

@@ -25,8 +25,8 @@ std::FILE* OpenForReading(const std::string& path);
 // Which file a name or a stream stands for: every name of one file (its
 // hard links, a link followed to it) gives the same.
 struct FileId {
-  uint64_t volume = 0;
-  uint64_t index = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
   bool operator==(const FileId&) const = default;
 };
 

@@ -6,11 +6,11 @@
 
 namespace dgmap {
 
-std::string HumanBytes(int64_t bytes) {
+std::string HumanBytes(std::int64_t bytes) {
   constexpr std::array<std::string_view, 7> kUnits = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
   if (bytes < 1024 && bytes > -1024) return std::to_string(bytes) + " B";
   double value = static_cast<double>(bytes);
-  size_t unit = 0;
+  std::size_t unit = 0;
   while ((value >= 1024 || value <= -1024) && unit + 1 < kUnits.size()) {
     value /= 1024;
     ++unit;

@@ -5,5 +5,5 @@
 #include <string>
 
 namespace dgmap {
-std::string HumanBytes(int64_t bytes);
+std::string HumanBytes(std::int64_t bytes);
 }

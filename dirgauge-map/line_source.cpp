@@ -6,10 +6,11 @@
 
 namespace dgmap {
 namespace {
-constexpr size_t kBlock = size_t{1} << 20;
+constexpr std::size_t kBlock = std::size_t{1} << 20;
 }
 
-LineSource::LineSource(std::FILE* stream, size_t maxLine) : stream_(stream), maxLine_(maxLine), buffer_(kBlock) {}
+LineSource::LineSource(std::FILE* stream, std::size_t max_line)
+    : stream_(stream), max_line_(max_line), buffer_(kBlock) {}
 
 // Moves what is left of the buffer to its front and reads more behind it.
 // False when nothing more could be read.
@@ -21,37 +22,37 @@ bool LineSource::Refill() {
     begin_ = 0;
   }
   if (end_ == buffer_.size()) {
-    if (buffer_.size() > maxLine_) throw ReportError(lineNumber_ + 1, "a line end within 64 MiB");
+    if (buffer_.size() > max_line_) throw ReportError(line_number_ + 1, "a line end within 64 MiB");
     buffer_.resize(buffer_.size() * 2);
   }
-  const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+  const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
   if (got == 0) {
     if (std::ferror(stream_)) throw ReadFailure();
     eof_ = true;
     return false;
   }
   end_ += got;
-  bytesRead_ += got;
+  bytes_read_ += got;
   return true;
 }
 
 bool LineSource::Next(SourceLine& line) {
-  size_t scanned = begin_;
+  std::size_t scanned = begin_;
   for (;;) {
     const char* from = buffer_.data() + scanned;
     const void* newline = std::memchr(from, '\n', end_ - scanned);
     if (newline != nullptr) {
-      const size_t at = static_cast<size_t>(static_cast<const char*>(newline) - buffer_.data());
-      size_t length = at - begin_;
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data());
+      std::size_t length = at - begin_;
       if (length > 0 && buffer_[at - 1] == '\r') --length;
-      line = SourceLine{std::string_view(buffer_.data() + begin_, length), true, ++lineNumber_};
+      line = SourceLine{std::string_view(buffer_.data() + begin_, length), true, ++line_number_};
       begin_ = at + 1;
       return true;
     }
-    const size_t pending = end_ - begin_;
+    const std::size_t pending = end_ - begin_;
     if (!Refill()) {
       if (end_ == begin_) return false;
-      line = SourceLine{std::string_view(buffer_.data() + begin_, end_ - begin_), false, ++lineNumber_};
+      line = SourceLine{std::string_view(buffer_.data() + begin_, end_ - begin_), false, ++line_number_};
       begin_ = end_;
       return true;
     }

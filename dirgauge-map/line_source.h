@@ -10,17 +10,17 @@
 namespace dgmap {
 
 struct SourceLine {
-  std::string_view text;  // without its line end (LF, or CR LF)
-  bool ended = false;     // false: the stream stopped inside this line
-  uint64_t number = 0;    // counted from 1
+  std::string_view text;     // without its line end (LF, or CR LF)
+  bool ended = false;        // false: the stream stopped inside this line
+  std::uint64_t number = 0;  // counted from 1
 };
 
 class LineSource {
  public:
   // Reads from `stream`, which the caller keeps open. Lines longer than
-  // `maxLine` bytes are refused (Next throws), so a file with no line end
+  // `max_line` bytes are refused (Next throws), so a file with no line end
   // cannot make the reader hold all of it.
-  explicit LineSource(std::FILE* stream, size_t maxLine = size_t{64} << 20);
+  explicit LineSource(std::FILE* stream, std::size_t max_line = std::size_t{64} << 20);
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
 
@@ -28,19 +28,19 @@ class LineSource {
   bool Next(SourceLine& line);
 
   // Bytes read so far.
-  uint64_t BytesRead() const { return bytesRead_; }
+  std::uint64_t BytesRead() const { return bytes_read_; }
 
  private:
   bool Refill();
 
   std::FILE* stream_;
-  size_t maxLine_;
+  std::size_t max_line_;
   std::vector<char> buffer_;
-  size_t begin_ = 0;
-  size_t end_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
   bool eof_ = false;
-  uint64_t lineNumber_ = 0;
-  uint64_t bytesRead_ = 0;
+  std::uint64_t line_number_ = 0;
+  std::uint64_t bytes_read_ = 0;
 };
 
 }  // namespace dgmap

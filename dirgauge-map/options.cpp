@@ -17,13 +17,13 @@ bool SetKind(Options& options, OutputKind kind) {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
-  bool onlyFiles = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
+  bool only_files = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (onlyFiles || argument == "-" || !argument.starts_with("-")) {
+    if (only_files || argument == "-" || !argument.starts_with("-")) {
       options.reports.push_back(argument);
     } else if (argument == "--") {
-      onlyFiles = true;
+      only_files = true;
     } else if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--version") {
@@ -34,7 +34,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     } else if (argument == "--top") {
       if (i + 1 == arguments.size()) return Fail("--top needs a number");
       const std::string& number = arguments[++i];
-      size_t count = 0;
+      std::size_t count = 0;
       auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);
       if (error != std::errc{} || end != number.data() + number.size() || count == 0)
         return Fail("--top needs a whole number of at least 1, not '" + number + "'");

@@ -13,7 +13,7 @@ struct Options {
   std::vector<std::string> reports;  // one, or two for the growth view; "-" is standard input
   std::string output;                // empty: standard output
   OutputKind kind = OutputKind::Page;
-  size_t top = 0;
+  std::size_t top = 0;
   bool own = false;
   bool help = false;
   bool version = false;

@@ -10,7 +10,7 @@ namespace {
 // The folder part of `path`, with its separator, so that the temporary file
 // is on the same file system as the target and the rename is one step.
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
+  const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
@@ -32,7 +32,7 @@ bool OutputFile::IsAReport(const std::string& what, const host::FileId& id) {
 }
 
 bool OutputFile::Open() {
-  if (toStandardOutput()) {
+  if (to_standard_output()) {
     const auto id = host::RegularFileOf(stdout);  // dirgauge-map r.txt >> r.txt
     if (id && IsAReport("standard output", *id)) return false;
     host::UseBinary(stdout);
@@ -87,7 +87,7 @@ bool OutputFile::OpenTemporary(const host::PathFacts* replaced) {
 }
 
 bool OutputFile::Commit() {
-  if (toStandardOutput()) {
+  if (to_standard_output()) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       error_ = "cannot write standard output: " + host::ErrorText(errno);
       return false;
@@ -95,11 +95,11 @@ bool OutputFile::Commit() {
     return true;
   }
   const bool written = std::ferror(stream_) == 0;
-  const int writeError = errno;
+  const int write_error = errno;
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (!written || !closed) {
-    error_ = "cannot write " + target_ + ": " + host::ErrorText(written ? errno : writeError);
+    error_ = "cannot write " + target_ + ": " + host::ErrorText(written ? errno : write_error);
     Discard();
     return false;
   }

@@ -30,7 +30,7 @@ class OutputFile {
   // the target is one of the reports or a symbolic link.
   bool Open();
   std::FILE* stream() const { return stream_; }
-  bool toStandardOutput() const { return target_.empty() || target_ == "-"; }
+  bool to_standard_output() const { return target_.empty() || target_ == "-"; }
 
   // Closes the temporary file and renames it to the target; false with
   // `error()` when any of that failed (the temporary file is then gone).

@@ -15,11 +15,11 @@ namespace dgmap {
 
 class PackedColumn {
  public:
-  void Add(uint64_t value);
+  void Add(std::uint64_t value);
   // A signed value as magnitude and sign: 2 x |value| + (value < 0).
-  void AddSigned(int64_t value);
+  void AddSigned(std::int64_t value);
   // Sign and magnitude given apart, so that -0 stays apart from 0.
-  void AddSignMagnitude(bool negative, uint64_t magnitude);
+  void AddSignMagnitude(bool negative, std::uint64_t magnitude);
 
   // The column as a JSON string of base64 text.
   void WriteJson(TextOut& out) const;
@@ -31,6 +31,6 @@ class PackedColumn {
 
 // Reads a share as printed ("-12.34") as hundredths; false when it does not
 // fit the 53 bits a page's numbers hold exactly.
-bool ShareHundredths(std::string_view text, bool& negative, uint64_t& hundredths);
+bool ShareHundredths(std::string_view text, bool& negative, std::uint64_t& hundredths);
 
 }  // namespace dgmap

@@ -31,7 +31,7 @@ void WriteFacts(const LoadedReport& report, TextOut& out) {
   out.JsonString(facts.edition != nullptr ? facts.edition->name : std::string_view("unknown"));
   out << ",\"base\":";
   out.JsonString(facts.base);
-  out << ",\"baseKnown\":" << (facts.baseKnown ? "true" : "false")
+  out << ",\"baseKnown\":" << (facts.base_known ? "true" : "false")
       << ",\"complete\":" << (report.end.complete ? "true" : "false") << ",\"stop\":";
   out.JsonString(report.end.reason);
 }
@@ -43,18 +43,18 @@ void WriteFacts(const LoadedReport& report, TextOut& out) {
 // one).
 void WriteTreeColumns(const DirTree& tree, TextOut& out) {
   PackedColumn depth, bytes, rel, abs;
-  std::vector<size_t> relText, absText;
-  for (size_t i = 0; i < tree.size(); ++i) {
+  std::vector<std::size_t> rel_text, abs_text;
+  for (std::size_t i = 0; i < tree.size(); ++i) {
     depth.Add(tree.depth(i));
     bytes.AddSigned(tree.bytes(i));
     bool negative = false;
-    uint64_t hundredths = 0;
-    if (!ShareHundredths(tree.rel(i), negative, hundredths)) relText.push_back(i);
+    std::uint64_t hundredths = 0;
+    if (!ShareHundredths(tree.rel(i), negative, hundredths)) rel_text.push_back(i);
     rel.AddSignMagnitude(negative, hundredths);
-    if (!ShareHundredths(tree.abs(i), negative, hundredths)) absText.push_back(i);
+    if (!ShareHundredths(tree.abs(i), negative, hundredths)) abs_text.push_back(i);
     abs.AddSignMagnitude(negative, hundredths);
   }
-  out << "\"n\":" << static_cast<uint64_t>(tree.size());
+  out << "\"n\":" << static_cast<std::uint64_t>(tree.size());
   const auto column = [&](const char* name, const PackedColumn& values) {
     out << ",\"" << name << "\":";
     values.WriteJson(out);
@@ -63,18 +63,18 @@ void WriteTreeColumns(const DirTree& tree, TextOut& out) {
   column("bytes", bytes);
   column("rel", rel);
   column("abs", abs);
-  const auto texts = [&](const char* name, const std::vector<size_t>& which, auto share) {
+  const auto texts = [&](const char* name, const std::vector<std::size_t>& which, auto share) {
     out << ",\"" << name << "\":{";
-    for (size_t k = 0; k < which.size(); ++k) {
-      out << (k ? ",\"" : "\"") << static_cast<uint64_t>(which[k]) << "\":";
+    for (std::size_t k = 0; k < which.size(); ++k) {
+      out << (k ? ",\"" : "\"") << static_cast<std::uint64_t>(which[k]) << "\":";
       out.JsonString(share(which[k]));
     }
     out << "}";
   };
-  texts("relText", relText, [&](size_t i) { return tree.rel(i); });
-  texts("absText", absText, [&](size_t i) { return tree.abs(i); });
+  texts("relText", rel_text, [&](std::size_t i) { return tree.rel(i); });
+  texts("absText", abs_text, [&](std::size_t i) { return tree.abs(i); });
   out << ",\"names\":\"";
-  for (size_t i = 0; i < tree.size(); ++i) {
+  for (std::size_t i = 0; i < tree.size(); ++i) {
     out.JsonStringPiece(tree.name(i));
     out << "\\n";
   }
@@ -97,26 +97,26 @@ void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const
   WriteHead(out);
   out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"growth\",\"older\":{";
   WriteFacts(older, out);
-  out << ",\"total\":" << (older.tree.empty() ? int64_t{0} : older.tree.bytes(0)) << "},\"report\":{";
+  out << ",\"total\":" << (older.tree.empty() ? std::int64_t{0} : older.tree.bytes(0)) << "},\"report\":{";
   WriteFacts(newer, out);
   out << "},";
   WriteTreeColumns(newer.tree, out);
-  PackedColumn before, goneParent, goneBytes;
-  for (const int32_t match : growth.older)
-    before.AddSigned(match == DirTree::kNone ? int64_t{-1} : older.tree.bytes(static_cast<size_t>(match)));
+  PackedColumn before, gone_parent, gone_bytes;
+  for (const std::int32_t match : growth.older)
+    before.AddSigned(match == DirTree::kNone ? std::int64_t{-1} : older.tree.bytes(static_cast<std::size_t>(match)));
   for (const GoneDirectory& gone : growth.gone) {
-    goneParent.Add(static_cast<uint64_t>(gone.parent));
-    goneBytes.AddSigned(older.tree.bytes(static_cast<size_t>(gone.older)));
+    gone_parent.Add(static_cast<std::uint64_t>(gone.parent));
+    gone_bytes.AddSigned(older.tree.bytes(static_cast<std::size_t>(gone.older)));
   }
   out << ",\"before\":";
   before.WriteJson(out);
-  out << ",\"gone\":{\"n\":" << static_cast<uint64_t>(growth.gone.size()) << ",\"parent\":";
-  goneParent.WriteJson(out);
+  out << ",\"gone\":{\"n\":" << static_cast<std::uint64_t>(growth.gone.size()) << ",\"parent\":";
+  gone_parent.WriteJson(out);
   out << ",\"bytes\":";
-  goneBytes.WriteJson(out);
+  gone_bytes.WriteJson(out);
   out << ",\"names\":\"";
   for (const GoneDirectory& gone : growth.gone) {
-    out.JsonStringPiece(older.tree.name(static_cast<size_t>(gone.older)));
+    out.JsonStringPiece(older.tree.name(static_cast<std::size_t>(gone.older)));
     out << "\\n";
   }
   out << "\"}}";

@@ -15,9 +15,9 @@ namespace {
 template <typename Visit>
 void ForEachWithPath(const DirTree& tree, Visit visit) {
   std::string path;
-  std::vector<size_t> ends;
-  for (size_t i = 0; i < tree.size(); ++i) {
-    const uint32_t depth = tree.depth(i);
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const std::uint32_t depth = tree.depth(i);
     ends.resize(depth);
     path.resize(depth == 0 ? 0 : ends.back());
     if (depth > 0) path.push_back('\\');
@@ -51,33 +51,33 @@ std::string SpreadsheetText(std::string_view path) {
 
 void WriteCsv(const DirTree& tree, TextOut& out) {
   out << "path,depth,total,own,rel,abs\r\n";
-  ForEachWithPath(tree, [&](size_t i, std::string_view path) {
+  ForEachWithPath(tree, [&](std::size_t i, std::string_view path) {
     out.CsvField(SpreadsheetText(path));
-    out << ',' << static_cast<uint64_t>(tree.depth(i)) << ',' << tree.bytes(i) << ',' << tree.own(i) << ','
+    out << ',' << static_cast<std::uint64_t>(tree.depth(i)) << ',' << tree.bytes(i) << ',' << tree.own(i) << ','
         << tree.rel(i) << ',' << tree.abs(i) << "\r\n";
   });
 }
 
 void WriteJsonLines(const DirTree& tree, TextOut& out) {
-  ForEachWithPath(tree, [&](size_t i, std::string_view path) {
+  ForEachWithPath(tree, [&](std::size_t i, std::string_view path) {
     out << "{\"path\":";
     out.JsonString(path);
-    out << ",\"depth\":" << static_cast<uint64_t>(tree.depth(i)) << ",\"total\":" << tree.bytes(i)
+    out << ",\"depth\":" << static_cast<std::uint64_t>(tree.depth(i)) << ",\"total\":" << tree.bytes(i)
         << ",\"own\":" << tree.own(i) << ",\"rel\":" << tree.rel(i) << ",\"abs\":" << tree.abs(i) << "}\n";
   });
 }
 
-void WriteTop(const DirTree& tree, size_t count, bool byOwn, TextOut& out) {
-  std::vector<int32_t> order(tree.size());
+void WriteTop(const DirTree& tree, std::size_t count, bool by_own, TextOut& out) {
+  std::vector<std::int32_t> order(tree.size());
   std::iota(order.begin(), order.end(), 0);
-  const auto key = [&](int32_t i) {
-    return byOwn ? tree.own(static_cast<size_t>(i)) : tree.bytes(static_cast<size_t>(i));
+  const auto key = [&](std::int32_t i) {
+    return by_own ? tree.own(static_cast<std::size_t>(i)) : tree.bytes(static_cast<std::size_t>(i));
   };
   count = std::min(count, order.size());
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
-                    [&](int32_t a, int32_t b) { return key(a) != key(b) ? key(a) > key(b) : a < b; });
-  for (size_t rank = 0; rank < count; ++rank) {
-    const auto i = static_cast<size_t>(order[rank]);
+                    [&](std::int32_t a, std::int32_t b) { return key(a) != key(b) ? key(a) > key(b) : a < b; });
+  for (std::size_t rank = 0; rank < count; ++rank) {
+    const auto i = static_cast<std::size_t>(order[rank]);
     std::string bytes = std::to_string(key(order[rank]));
     std::string human = HumanBytes(key(order[rank]));
     out << std::string(bytes.size() < 20 ? 20 - bytes.size() : 0, ' ') << bytes << ' '

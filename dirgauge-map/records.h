@@ -15,6 +15,6 @@ void WriteCsv(const DirTree& tree, TextOut& out);
 void WriteJsonLines(const DirTree& tree, TextOut& out);
 
 // The `count` largest directories, by total or by own bytes, one line each.
-void WriteTop(const DirTree& tree, size_t count, bool byOwn, TextOut& out);
+void WriteTop(const DirTree& tree, std::size_t count, bool by_own, TextOut& out);
 
 }  // namespace dgmap

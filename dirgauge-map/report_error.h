@@ -10,13 +10,13 @@ namespace dgmap {
 // The input is not a report: at `line`, `expected` was expected.
 class ReportError : public std::runtime_error {
  public:
-  ReportError(uint64_t line, std::string expected)
+  ReportError(std::uint64_t line, std::string expected)
       : std::runtime_error(expected), line_(line), expected_(std::move(expected)) {}
-  uint64_t line() const { return line_; }
+  std::uint64_t line() const { return line_; }
   const std::string& expected() const { return expected_; }
 
  private:
-  uint64_t line_;
+  std::uint64_t line_;
   std::string expected_;
 };
 

@@ -11,26 +11,26 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 void SkipBlanks(std::string_view& rest) { rest.remove_prefix(LeadingBlanks(rest)); }
 
 // A signed decimal integer of any width, without leading zeros beyond one.
-std::optional<int64_t> TakeSize(std::string_view& rest) {
+std::optional<std::int64_t> TakeSize(std::string_view& rest) {
   SkipBlanks(rest);
-  int64_t value = 0;
+  std::int64_t value = 0;
   const char* first = rest.data();
   const char* last = rest.data() + rest.size();
   auto [end, error] = std::from_chars(first, last, value);
   if (error != std::errc{} || end == first) return std::nullopt;
-  rest.remove_prefix(static_cast<size_t>(end - first));
+  rest.remove_prefix(static_cast<std::size_t>(end - first));
   return value;
 }
 
 // A share: optional minus, digits, a point, exactly two decimals, then "% ".
 std::optional<PrintedShare> TakeShare(std::string_view& rest) {
   SkipBlanks(rest);
-  size_t at = 0;
+  std::size_t at = 0;
   if (at < rest.size() && rest[at] == '-') ++at;
-  const size_t digitsFrom = at;
+  const std::size_t digits_from = at;
   while (at < rest.size() && IsDigit(rest[at])) ++at;
-  if (at == digitsFrom || (at - digitsFrom > 1 && rest[digitsFrom] == '0') || at + 3 > rest.size() || rest[at] != '.' ||
-      !IsDigit(rest[at + 1]) || !IsDigit(rest[at + 2]))
+  if (at == digits_from || (at - digits_from > 1 && rest[digits_from] == '0') || at + 3 > rest.size() ||
+      rest[at] != '.' || !IsDigit(rest[at + 1]) || !IsDigit(rest[at + 2]))
     return std::nullopt;
   at += 3;
   if (rest.substr(at, 2) != "% ") return std::nullopt;
@@ -38,17 +38,17 @@ std::optional<PrintedShare> TakeShare(std::string_view& rest) {
   share.text = rest.substr(0, at);
   // The value only orders and sizes things; the text is what is shown.
   double whole = 0;
-  for (size_t i = digitsFrom; i < at - 3; ++i) whole = whole * 10 + (rest[i] - '0');
+  for (std::size_t i = digits_from; i < at - 3; ++i) whole = whole * 10 + (rest[i] - '0');
   share.value = whole + ((rest[at - 2] - '0') * 10 + (rest[at - 1] - '0')) / 100.0;
-  if (digitsFrom == 1) share.value = -share.value;
+  if (digits_from == 1) share.value = -share.value;
   rest.remove_prefix(at + 2);
   return share;
 }
 
 }  // namespace
 
-size_t LeadingBlanks(std::string_view text) {
-  size_t count = 0;
+std::size_t LeadingBlanks(std::string_view text) {
+  std::size_t count = 0;
   while (count < text.size() && text[count] == ' ') ++count;
   return count;
 }
@@ -65,7 +65,7 @@ std::optional<DirectoryLine> ParseDirectoryLine(std::string_view line) {
   if (!abs) return std::nullopt;
   fields.rel = *rel;
   fields.abs = *abs;
-  fields.afterShares = rest;
+  fields.after_shares = rest;
   return fields;
 }
 

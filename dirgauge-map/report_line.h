@@ -14,14 +14,14 @@ struct PrintedShare {
   double value = 0;
 };
 
-// The fields of a directory line. `afterShares` is everything after the
+// The fields of a directory line. `after_shares` is everything after the
 // second share's "% ": the indentation blanks, the path and, for the 32-bit
 // edition, the blank that follows the path.
 struct DirectoryLine {
-  int64_t bytes = 0;
+  std::int64_t bytes = 0;
   PrintedShare rel;
   PrintedShare abs;
-  std::string_view afterShares;
+  std::string_view after_shares;
 };
 
 // Splits `line` (without its line end) into its fields. A size or a share
@@ -30,6 +30,6 @@ struct DirectoryLine {
 std::optional<DirectoryLine> ParseDirectoryLine(std::string_view line);
 
 // The number of blanks `text` begins with.
-size_t LeadingBlanks(std::string_view text);
+std::size_t LeadingBlanks(std::string_view text);
 
 }  // namespace dgmap

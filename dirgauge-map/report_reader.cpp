@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kBaseLabel = " base directory ";
 constexpr std::string_view kAbsolute = "absolute";
-constexpr size_t kHeaderLines = 8;
+constexpr std::size_t kHeaderLines = 8;
 
 std::string_view TrimBlanksRight(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -45,35 +45,35 @@ class Reader {
  private:
   enum class State { Header, Body, Closed };
 
-  void Line(std::string_view text, uint64_t number);
+  void Line(std::string_view text, std::uint64_t number);
   std::string HeaderMismatch(std::string_view text) const;
-  void HeaderLine(std::string_view text, uint64_t number);
-  void BodyLine(std::string_view text, uint64_t number);
+  void HeaderLine(std::string_view text, std::uint64_t number);
+  void BodyLine(std::string_view text, std::uint64_t number);
   bool CutPieceFits(std::string_view piece);
-  void CutPiece(std::string_view piece, uint64_t number);
+  void CutPiece(std::string_view piece, std::uint64_t number);
   void StartBody();
-  ReportEnd Stop(uint64_t number, std::string reason);
-  ReportEnd StopInside(std::string_view text, uint64_t number);
+  ReportEnd Stop(std::uint64_t number, std::string reason);
+  ReportEnd StopInside(std::string_view text, std::uint64_t number);
 
   LineSource& source_;
   DirectorySink& sink_;
   ReportFacts facts_;
   State state_ = State::Header;
-  size_t headerDone_ = 0;
+  std::size_t header_done_ = 0;
   std::string pending_;
-  uint64_t pendingNumber_ = 0;
-  bool havePending_ = false;
-  std::string path_;              // the last directory's path
-  std::vector<size_t> pathEnds_;  // length of its ancestors' paths, by depth
-  size_t rootBlanks_ = 0;         // blanks the root's own path begins with
-  uint64_t directories_ = 0;
+  std::uint64_t pending_number_ = 0;
+  bool have_pending_ = false;
+  std::string path_;                    // the last directory's path
+  std::vector<std::size_t> path_ends_;  // length of its ancestors' paths, by depth
+  std::size_t root_blanks_ = 0;         // blanks the root's own path begins with
+  std::uint64_t directories_ = 0;
 };
 
 // What was expected in place of `text`, the next header line; empty when
 // it is that line.
 std::string Reader::HeaderMismatch(std::string_view text) const {
   const std::string_view trimmed = TrimBlanksRight(text);
-  switch (headerDone_) {
+  switch (header_done_) {
     case 0:
       if (EditionTitled(trimmed) == nullptr) return "the title line of a dirgauge or dirgauge16 report";
       break;
@@ -94,24 +94,24 @@ std::string Reader::HeaderMismatch(std::string_view text) const {
       if (trimmed != kAbsolute) return "the column line \"absolute\"";
       break;
     case 7:
-      if (text.size() != facts_.edition->ruleLength || !AllDashes(text))
-        return "the rule of " + std::to_string(facts_.edition->ruleLength) + " dashes";
+      if (text.size() != facts_.edition->rule_length || !AllDashes(text))
+        return "the rule of " + std::to_string(facts_.edition->rule_length) + " dashes";
       break;
   }
   return {};
 }
 
-void Reader::HeaderLine(std::string_view text, uint64_t number) {
+void Reader::HeaderLine(std::string_view text, std::uint64_t number) {
   std::string expected = HeaderMismatch(text);
   if (!expected.empty()) throw ReportError(number, std::move(expected));
-  if (headerDone_ == 0) facts_.edition = EditionTitled(TrimBlanksRight(text));
-  if (headerDone_ == 3) {
+  if (header_done_ == 0) facts_.edition = EditionTitled(TrimBlanksRight(text));
+  if (header_done_ == 3) {
     std::string_view base = text.substr(kBaseLabel.size());
-    if (facts_.edition->blankAfterBase && base.ends_with(' ')) base.remove_suffix(1);
+    if (facts_.edition->blank_after_base && base.ends_with(' ')) base.remove_suffix(1);
     facts_.base = base;
-    facts_.baseKnown = true;
+    facts_.base_known = true;
   }
-  if (++headerDone_ == kHeaderLines) StartBody();
+  if (++header_done_ == kHeaderLines) StartBody();
 }
 
 void Reader::StartBody() {
@@ -119,8 +119,8 @@ void Reader::StartBody() {
   sink_.Header(facts_);
 }
 
-void Reader::BodyLine(std::string_view text, uint64_t number) {
-  if (text.size() == facts_.edition->ruleLength && AllDashes(text)) {
+void Reader::BodyLine(std::string_view text, std::uint64_t number) {
+  if (text.size() == facts_.edition->rule_length && AllDashes(text)) {
     if (directories_ == 0) throw ReportError(number, "the base directory's line before the closing rule");
     state_ = State::Closed;
     return;
@@ -130,9 +130,9 @@ void Reader::BodyLine(std::string_view text, uint64_t number) {
   // Totals stop at 2^63-1 and never wrap, so a negative one is not from a
   // report; an own size worked out from it would be meaningless.
   if (fields->bytes < 0) throw ReportError(number, "a total of 0 or more bytes");
-  std::string_view after = fields->afterShares;
-  if (facts_.edition->blankAfterPath && after.ends_with(' ')) after.remove_suffix(1);
-  const size_t blanks = LeadingBlanks(after);
+  std::string_view after = fields->after_shares;
+  if (facts_.edition->blank_after_path && after.ends_with(' ')) after.remove_suffix(1);
+  const std::size_t blanks = LeadingBlanks(after);
 
   DirectoryEntry entry;
   entry.bytes = fields->bytes;
@@ -142,27 +142,27 @@ void Reader::BodyLine(std::string_view text, uint64_t number) {
     if (blanks < 2) throw ReportError(number, "two blanks before the base directory's path");
     entry.path = after.substr(2);
     entry.name = entry.path;
-    rootBlanks_ = blanks - 2;
+    root_blanks_ = blanks - 2;
   } else {
-    if (blanks < rootBlanks_ + 4 || (blanks - rootBlanks_) % 2 != 0)
+    if (blanks < root_blanks_ + 4 || (blanks - root_blanks_) % 2 != 0)
       throw ReportError(number, "an indentation of two blanks a level below the base directory");
-    const size_t depth = (blanks - rootBlanks_) / 2 - 1;
-    if (depth > pathEnds_.size()) throw ReportError(number, "at most one level deeper than the line before");
-    entry.depth = static_cast<uint32_t>(depth);
+    const std::size_t depth = (blanks - root_blanks_) / 2 - 1;
+    if (depth > path_ends_.size()) throw ReportError(number, "at most one level deeper than the line before");
+    entry.depth = static_cast<std::uint32_t>(depth);
     entry.path = after.substr(2 * (depth + 1));
-    const std::string_view parent = std::string_view(path_).substr(0, pathEnds_[depth - 1]);
+    const std::string_view parent = std::string_view(path_).substr(0, path_ends_[depth - 1]);
     if (!entry.path.starts_with(parent) || entry.path.size() < parent.size() + 2 || entry.path[parent.size()] != '\\')
       throw ReportError(number, "a path made of its parent's path, \\ and a name");
     entry.name = entry.path.substr(parent.size() + 1);
   }
   path_.assign(entry.path);
-  pathEnds_.resize(entry.depth);
-  pathEnds_.push_back(entry.path.size());
+  path_ends_.resize(entry.depth);
+  path_ends_.push_back(entry.path.size());
   ++directories_;
   sink_.Directory(entry);
 }
 
-void Reader::Line(std::string_view text, uint64_t number) {
+void Reader::Line(std::string_view text, std::uint64_t number) {
   switch (state_) {
     case State::Header:
       HeaderLine(text, number);
@@ -184,7 +184,7 @@ bool Reader::CutPieceFits(std::string_view piece) {
   if (piece.empty() || state_ == State::Body) return true;
   if (state_ == State::Closed) return false;
   const std::string_view trimmed = TrimBlanksRight(piece);
-  switch (headerDone_) {
+  switch (header_done_) {
     case 0: {
       bool fits = false;
       for (const EditionTexts& edition : kEditions)
@@ -206,18 +206,18 @@ bool Reader::CutPieceFits(std::string_view piece) {
     case 6:
       return IsPrefixOf(trimmed, kAbsolute);
     case 7:
-      return AllDashes(piece) && piece.size() <= facts_.edition->ruleLength;
+      return AllDashes(piece) && piece.size() <= facts_.edition->rule_length;
   }
   return false;
 }
 
-void Reader::CutPiece(std::string_view piece, uint64_t number) {
+void Reader::CutPiece(std::string_view piece, std::uint64_t number) {
   if (CutPieceFits(piece)) return;
   if (state_ == State::Closed) throw ReportError(number, "nothing after the closing rule");
   throw ReportError(number, HeaderMismatch(WithoutCarriageReturns(piece)));
 }
 
-ReportEnd Reader::Stop(uint64_t number, std::string reason) {
+ReportEnd Reader::Stop(std::uint64_t number, std::string reason) {
   if (state_ == State::Header && facts_.edition != nullptr) sink_.Header(facts_);
   ReportEnd end;
   end.line = number;
@@ -229,11 +229,11 @@ ReportEnd Reader::Stop(uint64_t number, std::string reason) {
 // The line the report stops in, which has no line end: the start of a
 // line, or that followed by the start of dirgauge16's run-time error, where
 // the full disk that stopped the report cut the message short too.
-ReportEnd Reader::StopInside(std::string_view text, uint64_t number) {
+ReportEnd Reader::StopInside(std::string_view text, std::uint64_t number) {
   const std::string reason = "the report is cut short in line " + std::to_string(number);
   if (CutPieceFits(text)) return Stop(number, reason);
   const std::string_view bare = WithoutCarriageReturns(text);
-  const size_t message = CutRuntimeErrorAt(bare);
+  const std::size_t message = CutRuntimeErrorAt(bare);
   // Something of the report must come before it: a file of a few letters
   // alone is not a report.
   if (message != std::string_view::npos && (message > 0 || number > 1) && CutPieceFits(bare.substr(0, message)))
@@ -246,33 +246,33 @@ ReportEnd Reader::Run() {
   SourceLine line;
   while (source_.Next(line)) {
     if (line.number == 1 && line.text.starts_with("\xEF\xBB\xBF")) line.text.remove_prefix(3);
-    const bool stopMessage = IsHostStopMessage(line.text);
-    if (stopMessage || (!line.ended && havePending_ && IsCutHostStopMessage(WithoutCarriageReturns(line.text)))) {
+    const bool stop_message = IsHostStopMessage(line.text);
+    if (stop_message || (!line.ended && have_pending_ && IsCutHostStopMessage(WithoutCarriageReturns(line.text)))) {
       // The message began with a line end of its own: the line before it
       // is one the report stopped in, unless it was that line end alone.
-      if (havePending_) CutPiece(pending_, pendingNumber_);
-      return Stop(line.number, (stopMessage ? "the report stops at line " : "the report is cut short in line ") +
+      if (have_pending_) CutPiece(pending_, pending_number_);
+      return Stop(line.number, (stop_message ? "the report stops at line " : "the report is cut short in line ") +
                                    std::to_string(line.number) + ": " + std::string(WithoutCarriageReturns(line.text)));
     }
-    if (havePending_) Line(pending_, pendingNumber_);
-    havePending_ = false;
-    const size_t runtimeError = RuntimeErrorAt(line.text);
-    if (runtimeError != std::string_view::npos) {
-      CutPiece(line.text.substr(0, runtimeError), line.number);
+    if (have_pending_) Line(pending_, pending_number_);
+    have_pending_ = false;
+    const std::size_t runtime_error = RuntimeErrorAt(line.text);
+    if (runtime_error != std::string_view::npos) {
+      CutPiece(line.text.substr(0, runtime_error), line.number);
       return Stop(line.number, "the report stops at line " + std::to_string(line.number) + ": " +
-                                   std::string(line.text.substr(runtimeError)));
+                                   std::string(line.text.substr(runtime_error)));
     }
     if (!line.ended) return StopInside(line.text, line.number);
     pending_.assign(line.text);
-    pendingNumber_ = line.number;
-    havePending_ = true;
+    pending_number_ = line.number;
+    have_pending_ = true;
   }
-  if (havePending_) Line(pending_, pendingNumber_);
-  if (state_ == State::Header && headerDone_ == 0)
+  if (have_pending_) Line(pending_, pending_number_);
+  if (state_ == State::Header && header_done_ == 0)
     throw ReportError(1, "the title line of a dirgauge or dirgauge16 report");
   if (state_ != State::Closed)
-    return Stop(pendingNumber_,
-                "the report ends after line " + std::to_string(pendingNumber_) + " without its closing rule");
+    return Stop(pending_number_,
+                "the report ends after line " + std::to_string(pending_number_) + " without its closing rule");
   ReportEnd end;
   end.complete = true;
   end.directories = directories_;

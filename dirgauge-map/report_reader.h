@@ -17,21 +17,21 @@ namespace dgmap {
 struct ReportFacts {
   const EditionTexts* edition = nullptr;  // null: the report stops before its title
   std::string base;                       // header line 4 (empty when cut before it)
-  bool baseKnown = false;
+  bool base_known = false;
 };
 
 struct ReportEnd {
   bool complete = false;
-  uint64_t line = 0;   // where an incomplete report stops
-  std::string reason;  // why it is incomplete, for the page and standard error
-  uint64_t directories = 0;
+  std::uint64_t line = 0;  // where an incomplete report stops
+  std::string reason;      // why it is incomplete, for the page and standard error
+  std::uint64_t directories = 0;
 };
 
 struct DirectoryEntry {
-  uint32_t depth = 0;     // the root is 0
-  std::string_view path;  // as printed
-  std::string_view name;  // the path without its parent's path and `\` (the root: its path)
-  int64_t bytes = 0;      // 0 or more
+  std::uint32_t depth = 0;  // the root is 0
+  std::string_view path;    // as printed
+  std::string_view name;    // the path without its parent's path and `\` (the root: its path)
+  std::int64_t bytes = 0;   // 0 or more
   PrintedShare rel;
   PrintedShare abs;
 };

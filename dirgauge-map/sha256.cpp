@@ -6,7 +6,7 @@
 namespace dgmap {
 namespace {
 
-constexpr uint32_t kRound[64] = {
+constexpr std::uint32_t kRound[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -16,24 +16,26 @@ constexpr uint32_t kRound[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-void Compress(uint32_t state[8], const uint8_t* block) {
-  uint32_t w[64];
+void Compress(std::uint32_t state[8], const std::uint8_t* block) {
+  std::uint32_t w[64];
   for (int i = 0; i < 16; ++i) {
-    const uint8_t* word = block + static_cast<ptrdiff_t>(4) * i;
-    w[i] = uint32_t{word[0]} << 24 | uint32_t{word[1]} << 16 | uint32_t{word[2]} << 8 | uint32_t{word[3]};
+    const std::uint8_t* word = block + static_cast<std::ptrdiff_t>(4) * i;
+    w[i] = std::uint32_t{word[0]} << 24 | std::uint32_t{word[1]} << 16 | std::uint32_t{word[2]} << 8 |
+           std::uint32_t{word[3]};
   }
   for (int i = 16; i < 64; ++i) {
-    const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+    const std::uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+    const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
-    const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-    const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+    const std::uint32_t t1 =
+        h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+    const std::uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
     h = g;
     g = f;
     f = e;
@@ -55,16 +57,17 @@ void Compress(uint32_t state[8], const uint8_t* block) {
 
 }  // namespace
 
-std::array<uint8_t, 32> Sha256(std::string_view data) {
-  uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::vector<uint8_t> message(data.begin(), data.end());
-  const uint64_t bits = uint64_t{data.size()} * 8;
+std::array<std::uint8_t, 32> Sha256(std::string_view data) {
+  std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::vector<std::uint8_t> message(data.begin(), data.end());
+  const std::uint64_t bits = std::uint64_t{data.size()} * 8;
   message.push_back(0x80);
   while (message.size() % 64 != 56) message.push_back(0);
-  for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<uint8_t>(bits >> shift));
-  for (size_t at = 0; at < message.size(); at += 64) Compress(state, message.data() + at);
-  std::array<uint8_t, 32> digest{};
-  for (size_t i = 0; i < 32; ++i) digest[i] = static_cast<uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
+  for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<std::uint8_t>(bits >> shift));
+  for (std::size_t at = 0; at < message.size(); at += 64) Compress(state, message.data() + at);
+  std::array<std::uint8_t, 32> digest{};
+  for (std::size_t i = 0; i < 32; ++i) digest[i] = static_cast<std::uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
   return digest;
 }
 
@@ -72,9 +75,10 @@ std::string CspHash(std::string_view data) {
   static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const auto digest = Sha256(data);
   std::string text = "sha256-";
-  for (size_t i = 0; i < digest.size(); i += 3) {
-    const uint32_t group = uint32_t{digest[i]} << 16 | (i + 1 < digest.size() ? uint32_t{digest[i + 1]} << 8 : 0) |
-                           (i + 2 < digest.size() ? uint32_t{digest[i + 2]} : 0);
+  for (std::size_t i = 0; i < digest.size(); i += 3) {
+    const std::uint32_t group = std::uint32_t{digest[i]} << 16 |
+                                (i + 1 < digest.size() ? std::uint32_t{digest[i + 1]} << 8 : 0) |
+                                (i + 2 < digest.size() ? std::uint32_t{digest[i + 2]} : 0);
     text.push_back(kBase64[group >> 18 & 63]);
     text.push_back(kBase64[group >> 12 & 63]);
     text.push_back(i + 1 < digest.size() ? kBase64[group >> 6 & 63] : '=');

@@ -9,7 +9,7 @@
 
 namespace dgmap {
 
-std::array<uint8_t, 32> Sha256(std::string_view data);
+std::array<std::uint8_t, 32> Sha256(std::string_view data);
 
 // "sha256-" and the digest of `data` in base64, as a CSP source.
 std::string CspHash(std::string_view data);

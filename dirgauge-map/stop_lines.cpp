@@ -13,7 +13,7 @@ constexpr std::string_view kPattern = "Runtime error ddd at hhhh:hhhh.";
 
 // Whether `text` matches the pattern's first text.size() characters.
 bool MatchesPattern(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     const char want = kPattern[i];
     const char got = text[i];
     const bool ok = want == 'd' ? IsDigit(got) : want == 'h' ? IsUpperHex(got) : got == want;
@@ -24,17 +24,17 @@ bool MatchesPattern(std::string_view text) {
 
 }  // namespace
 
-size_t RuntimeErrorAt(std::string_view text) {
+std::size_t RuntimeErrorAt(std::string_view text) {
   if (text.size() < kPattern.size()) return std::string_view::npos;
-  const size_t at = text.size() - kPattern.size();
+  const std::size_t at = text.size() - kPattern.size();
   return MatchesPattern(text.substr(at)) ? at : std::string_view::npos;
 }
 
-size_t CutRuntimeErrorAt(std::string_view text) {
+std::size_t CutRuntimeErrorAt(std::string_view text) {
   // The message holds no other 'R' than its first character, so at most
   // one place can be its start.
-  const size_t from = text.size() > kPattern.size() ? text.size() - kPattern.size() : 0;
-  for (size_t at = from; at < text.size(); ++at)
+  const std::size_t from = text.size() > kPattern.size() ? text.size() - kPattern.size() : 0;
+  for (std::size_t at = from; at < text.size(); ++at)
     if (text[at] == 'R' && MatchesPattern(text.substr(at))) return at;
   return std::string_view::npos;
 }

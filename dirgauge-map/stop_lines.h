@@ -8,11 +8,11 @@ namespace dgmap {
 
 // Where `text` holds dirgauge16's "Runtime error NNN at SSSS:OOOO." at its
 // end (the message starts wherever the output stood), or npos.
-size_t RuntimeErrorAt(std::string_view text);
+std::size_t RuntimeErrorAt(std::string_view text);
 
 // Where a start of that message, cut short by a full disk, ends `text`
 // ("...Runtime error 202 at 0"), or npos.
-size_t CutRuntimeErrorAt(std::string_view text);
+std::size_t CutRuntimeErrorAt(std::string_view text);
 
 // One of dirgauge's stop messages, which it writes to standard error and a
 // saved report holds when both outputs went to one file.

@@ -6,7 +6,7 @@
 
 namespace dgmap {
 namespace {
-constexpr size_t kSpillAt = size_t{1} << 20;
+constexpr std::size_t kSpillAt = std::size_t{1} << 20;
 }
 
 TextOut::TextOut(std::FILE* stream) : stream_(stream) { buffer_.reserve(kSpillAt + 4096); }
@@ -37,14 +37,14 @@ TextOut& TextOut::operator<<(char c) {
   return *this;
 }
 
-TextOut& TextOut::operator<<(int64_t number) {
+TextOut& TextOut::operator<<(std::int64_t number) {
   char digits[24];
   auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   buffer_.append(digits, end);
   return *this;
 }
 
-TextOut& TextOut::operator<<(uint64_t number) {
+TextOut& TextOut::operator<<(std::uint64_t number) {
   char digits[24];
   auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   buffer_.append(digits, end);
@@ -61,7 +61,7 @@ void TextOut::JsonStringPiece(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   while (!text.empty()) {
     // Most names are plain: copy the run of bytes that need no escape at once.
-    size_t plain = 0;
+    std::size_t plain = 0;
     while (plain < text.size()) {
       const auto b = static_cast<unsigned char>(text[plain]);
       if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\' || b == '<' || b == '>' || b == '&') break;

@@ -18,8 +18,8 @@ class TextOut {
 
   TextOut& operator<<(std::string_view text);
   TextOut& operator<<(char c);
-  TextOut& operator<<(int64_t number);
-  TextOut& operator<<(uint64_t number);
+  TextOut& operator<<(std::int64_t number);
+  TextOut& operator<<(std::uint64_t number);
 
   // The text as valid UTF-8 (invalid bytes as U+FFFD), escaped for a JSON
   // string; `<`, `>` and `&` as \u003c, \u003e, \u0026 so that the string

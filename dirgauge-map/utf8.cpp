@@ -5,11 +5,11 @@ namespace {
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
-size_t ValidSequenceLength(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+std::size_t ValidSequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char first = byte(0);
   if (first < 0x80) return 1;
-  size_t length = 0;
+  std::size_t length = 0;
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
   if (first >= 0xC2 && first <= 0xDF) {
@@ -27,13 +27,13 @@ size_t ValidSequenceLength(std::string_view text) {
   }
   if (text.size() < length) return 0;
   if (byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i)
+  for (std::size_t i = 2; i < length; ++i)
     if (!IsContinuation(byte(i))) return 0;
   return length;
 }
 
 void MoveCharacter(std::string_view& text, std::string& out) {
-  const size_t length = ValidSequenceLength(text);
+  const std::size_t length = ValidSequenceLength(text);
   if (length == 0) {
     out.append("\xEF\xBF\xBD");
     text.remove_prefix(1);

@@ -8,7 +8,7 @@ namespace dgmap {
 
 // The length of the valid UTF-8 sequence at the start of `text` (1 to 4),
 // or 0 when its first byte does not start one.
-size_t ValidSequenceLength(std::string_view text);
+std::size_t ValidSequenceLength(std::string_view text);
 
 // Moves the character at the start of `text` (not empty) to `out`: its
 // valid UTF-8 sequence, or U+FFFD for a byte that starts none.

@@ -28,11 +28,11 @@ dgmap::DirTree Tree(const std::string& base, const std::vector<Line>& lines) {
                      std::string(58, '-') + "\r\n";
   std::vector<std::string> paths;
   for (const Line& line : lines) {
-    paths.resize(static_cast<size_t>(line.depth));
+    paths.resize(static_cast<std::size_t>(line.depth));
     paths.push_back(line.depth == 0 ? base : paths.back() + "\\" + line.name);
     char fields[64];
     (void)std::snprintf(fields, sizeof fields, "%10d  0.00%%  0.00%% ", line.bytes);
-    text += fields + std::string(static_cast<size_t>(2 * (line.depth + 1)), ' ') + paths.back() + " \r\n";
+    text += fields + std::string(static_cast<std::size_t>(2 * (line.depth + 1)), ' ') + paths.back() + " \r\n";
   }
   text += std::string(58, '-') + "\r\n";
   std::FILE* stream = std::tmpfile();
@@ -52,13 +52,13 @@ TEST(Growth, MatchesByNameBelowAlignedRoots) {
       Tree("C:\\HOME\\ME", {{0, 120, ""}, {1, 10, "same"}, {1, 80, "src"}, {2, 5, "new"}, {1, 20, "Docs"}});
   const dgmap::Growth growth = dgmap::CompareTrees(older, newer);
   // newer: 0 root, 1 same, 2 src, 3 src\new, 4 Docs
-  EXPECT_EQ(growth.older, (std::vector<int32_t>{0, 5, 1, dgmap::DirTree::kNone, dgmap::DirTree::kNone}));
+  EXPECT_EQ(growth.older, (std::vector<std::int32_t>{0, 5, 1, dgmap::DirTree::kNone, dgmap::DirTree::kNone}));
   // Gone: src\old (not src\old\deep below it), and docs, which is not Docs.
   ASSERT_EQ(growth.gone.size(), 2u);
   EXPECT_EQ(growth.gone[0].parent, 0);
-  EXPECT_EQ(older.name(static_cast<size_t>(growth.gone[0].older)), "docs");
+  EXPECT_EQ(older.name(static_cast<std::size_t>(growth.gone[0].older)), "docs");
   EXPECT_EQ(growth.gone[1].parent, 2);
-  EXPECT_EQ(older.name(static_cast<size_t>(growth.gone[1].older)), "old");
+  EXPECT_EQ(older.name(static_cast<std::size_t>(growth.gone[1].older)), "old");
 }
 
 // Names that differ only in a control byte print alike ("a?b"), so one
@@ -75,8 +75,8 @@ TEST(Growth, MatchesSiblingsThatPrintAlikeInReportOrder) {
   struct Case {
     const char* what;
     std::vector<int> older, newer;
-    std::vector<int32_t> matched;                   // of the newer tree, by index
-    std::vector<std::pair<int32_t, int32_t>> gone;  // parent in the newer, index in the older
+    std::vector<std::int32_t> matched;                        // of the newer tree, by index
+    std::vector<std::pair<std::int32_t, std::int32_t>> gone;  // parent in the newer, index in the older
   };
   const std::vector<Case> cases = {
       {"two identical reports", {10, 20}, {10, 20}, {0, 1, 2, 3}, {}},
@@ -91,7 +91,7 @@ TEST(Growth, MatchesSiblingsThatPrintAlikeInReportOrder) {
     const auto newer = tree(c.newer);
     const dgmap::Growth growth = dgmap::CompareTrees(older, newer);
     EXPECT_EQ(growth.older, c.matched);
-    std::vector<std::pair<int32_t, int32_t>> gone;
+    std::vector<std::pair<std::int32_t, std::int32_t>> gone;
     for (const dgmap::GoneDirectory& g : growth.gone) gone.emplace_back(g.parent, g.older);
     EXPECT_EQ(gone, c.gone);
   }

@@ -238,7 +238,7 @@ TEST_F(MapCli, RefusesToWriteOverAReportItReads) {
                               ? std::string(dirgauge::testing::kEmulator) + " " + DIRGAUGE_MAP_PATH
                               : std::string(DIRGAUGE_MAP_PATH);
   const std::set<std::string> files = {"r.txt", "old.txt", "hard.txt", "r-link.txt"};
-  const auto setUp = [&] {
+  const auto set_up = [&] {
     for (const std::string& name : files) (void)std::remove(In(name).c_str());
     Write(In("r.txt"), kSmall);
     Write(In("old.txt"), kSmall);
@@ -262,7 +262,7 @@ TEST_F(MapCli, RefusesToWriteOverAReportItReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    setUp();
+    set_up();
     auto run = RunProgram("/bin/sh", {"-c", c.command});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("(a report is never changed)"), std::string::npos) << run.err;
@@ -287,7 +287,7 @@ TEST_F(MapCli, NeverWritesThroughOrOverASymbolicLink) {
   const auto drain = [&] {
     std::string got;
     char buffer[4096];
-    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
     return got;
   };
   struct Case {
@@ -448,9 +448,9 @@ TEST_F(MapCli, CsvPathsAreInertInSpreadsheets) {
   };
   const auto cells = [](const std::string& records, const std::string& start, const std::string& end) {
     std::string joined;
-    for (size_t at = records.find(start); at != std::string::npos; at = records.find(start, at)) {
+    for (std::size_t at = records.find(start); at != std::string::npos; at = records.find(start, at)) {
       at += start.size();
-      const size_t stop = records.find(end, at);
+      const std::size_t stop = records.find(end, at);
       joined += (joined.empty() ? "" : "|") + records.substr(at, stop - at);
     }
     return joined;
@@ -524,8 +524,8 @@ TEST_F(MapCli, ThePageCarriesNamesOnlyAsEscapedData) {
   EXPECT_EQ(page.find(hostile), std::string::npos);
   EXPECT_NE(page.find("\\u003c/script\\u003e\\u003cscript\\u003epwned()"), std::string::npos);
   // Exactly the page's own two scripts and its data block.
-  size_t scripts = 0;
-  for (size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
+  std::size_t scripts = 0;
+  for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
   EXPECT_EQ(scripts, 2u);
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
 }

@@ -16,11 +16,11 @@ namespace {
 std::vector<std::string> Unpack(const std::string& bytes) {
   std::vector<std::string> numbers;
   bool negative = false;
-  uint64_t magnitude = 0;
+  std::uint64_t magnitude = 0;
   int shift = -1;  // of the byte's low bit in the magnitude: the first byte's is the sign
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    const uint64_t bits = b & 0x7F;
+    const std::uint64_t bits = b & 0x7F;
     if (shift < 0) {
       negative = (bits & 1) != 0;
       magnitude = bits >> 1;
@@ -41,19 +41,19 @@ std::vector<std::string> Unpack(const std::string& bytes) {
 }
 
 TEST(PackedColumn, KeepsEverySignedValueWhole) {
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  const std::vector<int64_t> values = {0, 1, -1, 63, 64, -64, 127, 1000000, kMax, kMin, kMin + 1};
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::vector<std::int64_t> values = {0, 1, -1, 63, 64, -64, 127, 1000000, kMax, kMin, kMin + 1};
   dgmap::PackedColumn column;
   std::vector<std::string> want;
-  for (const int64_t value : values) {
+  for (const std::int64_t value : values) {
     column.AddSigned(value);
     want.push_back(std::to_string(value));
   }
   column.AddSignMagnitude(true, 0);  // -0.00 as the DOS edition prints it
   want.push_back("-0");
-  column.AddSignMagnitude(false, std::numeric_limits<uint64_t>::max());
-  want.push_back(std::to_string(std::numeric_limits<uint64_t>::max()));
+  column.AddSignMagnitude(false, std::numeric_limits<std::uint64_t>::max());
+  want.push_back(std::to_string(std::numeric_limits<std::uint64_t>::max()));
   EXPECT_EQ(Unpack(column.bytes()), want);
 }
 

@@ -25,7 +25,7 @@ using dirgauge::testing::RunProgram;
 
 // Every folder of `relative` (a/b/c), from the top down.
 void Dirs(const FixtureTree& tree, const std::string& relative) {
-  for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1))
+  for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1))
     tree.Dir(relative.substr(0, slash));
   tree.Dir(relative);
 }
@@ -51,7 +51,7 @@ struct Program {
   const char* name;
   const char* path;
   const char* rule;
-  bool blankAfterPath;
+  bool blank_after_path;
 };
 
 const Program kPrograms[] = {
@@ -70,10 +70,10 @@ std::string Report(const Program& program, const std::string& base, const std::s
 // Every directory the test suite's own report reader finds, the map's
 // reader finds too, with the same depth, path, bytes and shares.
 void ExpectSameDirectories(const Program& program, const std::string& text, const Read& read) {
-  const auto expected = dirgauge::testing::ReadReportLines(text, program.rule, program.blankAfterPath);
+  const auto expected = dirgauge::testing::ReadReportLines(text, program.rule, program.blank_after_path);
   ASSERT_EQ(expected.fault, "");
   ASSERT_EQ(read.tree.size(), expected.lines.size());
-  for (size_t i = 0; i < read.tree.size(); ++i) {
+  for (std::size_t i = 0; i < read.tree.size(); ++i) {
     SCOPED_TRACE("directory " + std::to_string(i) + " " + expected.lines[i].path);
     EXPECT_EQ(read.tree.depth(i), expected.lines[i].depth);
     EXPECT_EQ(read.tree.path(i), expected.lines[i].path);
@@ -92,7 +92,7 @@ std::string WithoutCarriageReturns(std::string text) {
 struct TreeCase {
   const char* what;
   void (*build)(const FixtureTree&);
-  bool windowsBase;  // give the base as C:\... with backslashes
+  bool windows_base;  // give the base as C:\... with backslashes
 };
 
 const TreeCase kTrees[] = {
@@ -140,7 +140,7 @@ TEST(ReportReader, RecoversEveryDirectoryOfRealReports) {
       FixtureTree fixture("dgmap-");
       tree.build(fixture);
       std::string base = fixture.Root();
-      if (tree.windowsBase) {
+      if (tree.windows_base) {
         for (char& c : base)
           if (c == '/') c = '\\';
         base.insert(0, "C:");
@@ -157,7 +157,7 @@ TEST(ReportReader, RecoversEveryDirectoryOfRealReports) {
       const Read unix = ReadText(WithoutCarriageReturns(text));
       EXPECT_TRUE(unix.end.complete);
       ASSERT_EQ(unix.tree.size(), read.tree.size());
-      for (size_t i = 0; i < read.tree.size(); ++i) EXPECT_EQ(unix.tree.path(i), read.tree.path(i));
+      for (std::size_t i = 0; i < read.tree.size(); ++i) EXPECT_EQ(unix.tree.path(i), read.tree.path(i));
     }
   }
 }
@@ -167,11 +167,11 @@ TEST(ReportReader, KeepsSharesWiderThanTheirColumn) {
   // sparse file of 4 GiB is a share of the drive of about 200 %.
   FixtureTree fixture("dgmap-");
   Dirs(fixture, "big");
-  fixture.File("big/f", int64_t{4} << 30);
+  fixture.File("big/f", std::int64_t{4} << 30);
   const std::string text = Report(kPrograms[1], fixture.Root());
   const Read read = ReadText(text);
   ASSERT_EQ(read.tree.size(), 2u);
-  EXPECT_GT(read.tree.absValue(1), 100.0);
+  EXPECT_GT(read.tree.abs_value(1), 100.0);
   EXPECT_EQ(read.tree.rel(1), "100.00");
   ExpectSameDirectories(kPrograms[1], text, read);
 }
@@ -194,11 +194,11 @@ TEST(ReportReader, KeepsNegativeSharesAsPrinted) {
 
 // A report cut anywhere keeps every directory whose line is whole, and no
 // other; the directories it keeps are the first ones of the whole report.
-void ExpectPrefixOf(const Read& whole, const Read& cut, size_t wantDirectories) {
+void ExpectPrefixOf(const Read& whole, const Read& cut, std::size_t want_directories) {
   EXPECT_FALSE(cut.end.complete);
   EXPECT_FALSE(cut.end.reason.empty());
-  ASSERT_EQ(cut.tree.size(), wantDirectories) << cut.end.reason;
-  for (size_t i = 0; i < cut.tree.size(); ++i) {
+  ASSERT_EQ(cut.tree.size(), want_directories) << cut.end.reason;
+  for (std::size_t i = 0; i < cut.tree.size(); ++i) {
     EXPECT_EQ(cut.tree.path(i), whole.tree.path(i));
     EXPECT_EQ(cut.tree.bytes(i), whole.tree.bytes(i));
   }
@@ -213,37 +213,37 @@ TEST(ReportReader, StopsWhereACutReportStops) {
   const std::string text = Report(kPrograms[0], fixture.Root());
   const Read whole = ReadText(text);
   ASSERT_EQ(whole.tree.size(), 81u);
-  const size_t bodyStart = [&] {
-    size_t at = 0;
+  const std::size_t body_start = [&] {
+    std::size_t at = 0;
     for (int line = 0; line < 8; ++line) at = text.find('\n', at) + 1;
     return at;
   }();
   // The byte offset where line `k` of the body (counted from 0) begins.
-  const auto lineStart = [&](size_t k) {
-    size_t at = bodyStart;
-    for (size_t i = 0; i < k; ++i) at = text.find('\n', at) + 1;
+  const auto line_start = [&](std::size_t k) {
+    std::size_t at = body_start;
+    for (std::size_t i = 0; i < k; ++i) at = text.find('\n', at) + 1;
     return at;
   };
-  const size_t midLine = lineStart(30) + 20;
+  const std::size_t mid_line = line_start(30) + 20;
 
   struct Cut {
     const char* what;
     std::string text;
-    size_t directories;
+    std::size_t directories;
   };
   const std::vector<Cut> cuts = {
-      {"half a last line", text.substr(0, midLine), 30},
-      {"cut right after a line end", text.substr(0, lineStart(30)), 30},
-      {"cut inside a line end", text.substr(0, lineStart(30) - 1), 29},
-      {"no closing rule", text.substr(0, lineStart(81)), 81},
-      {"a run-time error where the output stood", text.substr(0, midLine) + "Runtime error 101 at 0000:0274.\r\n", 30},
-      {"a run-time error after a whole line", text.substr(0, lineStart(30)) + "Runtime error 203 at 0000:0026.\r\n",
+      {"half a last line", text.substr(0, mid_line), 30},
+      {"cut right after a line end", text.substr(0, line_start(30)), 30},
+      {"cut inside a line end", text.substr(0, line_start(30) - 1), 29},
+      {"no closing rule", text.substr(0, line_start(81)), 81},
+      {"a run-time error where the output stood", text.substr(0, mid_line) + "Runtime error 101 at 0000:0274.\r\n", 30},
+      {"a run-time error after a whole line", text.substr(0, line_start(30)) + "Runtime error 203 at 0000:0026.\r\n",
        30},
       {"a stop message of standard error in the same file, inside a line",
-       text.substr(0, midLine) + "\r\nOut of memory!\r\n", 30},
-      {"a stop message after a whole line", text.substr(0, lineStart(30)) + "\r\nStack Overflow!\r\n", 30},
-      {"a failed write's message", text.substr(0, midLine) + "\r\nCannot write the report: No space left on device\r\n",
-       30},
+       text.substr(0, mid_line) + "\r\nOut of memory!\r\n", 30},
+      {"a stop message after a whole line", text.substr(0, line_start(30)) + "\r\nStack Overflow!\r\n", 30},
+      {"a failed write's message",
+       text.substr(0, mid_line) + "\r\nCannot write the report: No space left on device\r\n", 30},
       {"cut inside the header", text.substr(0, 100), 0},
   };
   for (const Cut& cut : cuts) {
@@ -265,7 +265,7 @@ TEST(ReportReader, ReadsWhatTheDosEditionLeavesWhenItStops) {
   ASSERT_NE(file, nullptr);
   std::string text;
   char block[4096];
-  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
   EXPECT_EQ(std::fclose(file), 0);
   EXPECT_EQ(std::remove(options.stdout_path.c_str()), 0);
   const Read read = ReadText(text);
@@ -285,25 +285,25 @@ TEST(ReportReader, AHeaderCutAnywhereIsAReportThatStopsEarly) {
   fixture.Dir("sub");
   const std::string kStops[] = {"\r\nCannot write the report: No space left on device\r\n",
                                 "Runtime error 101 at 0000:0274.\r\n"};
-  for (size_t p = 0; p < 2; ++p) {
+  for (std::size_t p = 0; p < 2; ++p) {
     const Program& program = kPrograms[p];
     SCOPED_TRACE(program.name);
     const std::string text = Report(program, fixture.Root());
-    size_t headerEnd = 0;
-    for (int line = 0; line < 8; ++line) headerEnd = text.find('\n', headerEnd) + 1;
-    const size_t titleEnd = text.find('\n') + 1;
+    std::size_t header_end = 0;
+    for (int line = 0; line < 8; ++line) header_end = text.find('\n', header_end) + 1;
+    const std::size_t title_end = text.find('\n') + 1;
     const std::string& stop = kStops[p];
     std::vector<std::string> failed;
-    size_t tried = 0;
+    std::size_t tried = 0;
     // Of the message: nothing, its first bytes, half, all but its line
     // end, all but its last byte, all. (dirgauge's, cut right after the
     // line end it begins with, leaves the piece before it a whole line,
     // which is read as one: a header line that is only the start of the
     // one expected is refused.)
-    std::vector<size_t> keptBytes = {0, 1, 2, 3, stop.size() / 2, stop.size() - 2, stop.size() - 1, stop.size()};
-    if (stop.starts_with("\r\n")) std::erase(keptBytes, 2);
-    for (size_t cut = 1; cut <= headerEnd; ++cut) {
-      for (const size_t kept : keptBytes) {
+    std::vector<std::size_t> kept_bytes = {0, 1, 2, 3, stop.size() / 2, stop.size() - 2, stop.size() - 1, stop.size()};
+    if (stop.starts_with("\r\n")) std::erase(kept_bytes, 2);
+    for (std::size_t cut = 1; cut <= header_end; ++cut) {
+      for (const std::size_t kept : kept_bytes) {
         ++tried;
         std::string tail;
         for (const char c : stop.substr(0, kept)) tail += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
@@ -312,7 +312,7 @@ TEST(ReportReader, AHeaderCutAnywhereIsAReportThatStopsEarly) {
           const Read read = ReadText(text.substr(0, cut) + stop.substr(0, kept));
           if (read.end.complete || read.tree.size() != 0 || read.end.reason.empty())
             failed.push_back(what + ": read as complete or with directories");
-          else if (cut >= titleEnd &&
+          else if (cut >= title_end &&
                    (read.tree.facts().edition == nullptr || read.tree.facts().edition->name != program.name))
             failed.push_back(what + ": the wrong edition");
         } catch (const dgmap::ReportError& error) {
@@ -372,7 +372,7 @@ TEST(ReportReader, ReadsAReportCutByAFullDisk) {
     EXPECT_FALSE(cut.end.complete);
     ASSERT_GT(cut.tree.size(), 0u);
     ASSERT_LT(cut.tree.size(), whole.tree.size());
-    for (size_t i = 0; i < cut.tree.size(); ++i) EXPECT_EQ(cut.tree.path(i), whole.tree.path(i));
+    for (std::size_t i = 0; i < cut.tree.size(); ++i) EXPECT_EQ(cut.tree.path(i), whole.tree.path(i));
   }
 }
 
