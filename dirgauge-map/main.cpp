@@ -48,12 +48,14 @@ bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportF
   };  // read only: nothing to lose
   if (const auto id = host::RegularFileOf(stream))
     files.push_back({*id, name == "-" ? "the report on standard input" : "the report " + name});
+  LineSource source(stream);
   try {
-    LineSource source(stream);
     report.end = ReadReport(source, report.tree);
   } catch (const ReportError& error) {
     closer();
-    Complain(Label(name) + ":" + std::to_string(error.line()) + ": expected " + error.expected());
+    const std::string damage = source.damage();
+    Complain(Label(name) + ":" + std::to_string(error.line()) + ": expected " + error.expected() +
+             (damage.empty() || error.expected().find(damage) != std::string::npos ? "" : " (" + damage + ")"));
     return false;
   } catch (const ReadFailure&) {
     const int reason = errno;
@@ -62,6 +64,8 @@ bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportF
     return false;
   }
   closer();
+  if (const std::string damage = source.damage(); !damage.empty() && !report.end.complete)
+    report.end.reason += " (" + damage + ")";
   if (!report.end.complete)
     Complain(Label(name) + ": incomplete: " + report.end.reason + "; what follows shows the " +
              std::to_string(report.end.directories) + " directories before it");
