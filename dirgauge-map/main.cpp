@@ -9,6 +9,7 @@
 
 #include "dirgauge-map/growth.h"
 #include "dirgauge-map/host.h"
+#include "dirgauge-map/metrics.h"
 #include "dirgauge-map/options.h"
 #include "dirgauge-map/output_file.h"
 #include "dirgauge-map/page.h"
@@ -83,6 +84,9 @@ void WriteOutput(const Options& options, const std::vector<std::unique_ptr<Loade
       break;
     case OutputKind::Csv:
       WriteCsv(tree, out);
+      break;
+    case OutputKind::Metrics:
+      WriteMetrics(*reports.back(), options.depth.value_or(kDefaultMetricsDepth), out);
       break;
     case OutputKind::Page:
       if (reports.size() == 1)
