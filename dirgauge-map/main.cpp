@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dirgauge-map/growth.h"
+#include "dirgauge-map/history.h"
+#include "dirgauge-map/history_page.h"
+#include "dirgauge-map/history_records.h"
 #include "dirgauge-map/host.h"
 #include "dirgauge-map/metrics.h"
 #include "dirgauge-map/options.h"
@@ -47,6 +51,7 @@ bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportF
   const auto closer = [&] {
     if (stream != stdin) (void)std::fclose(stream);
   };  // read only: nothing to lose
+  report.modified = host::ModifiedTime(stream);
   if (const auto id = host::RegularFileOf(stream))
     files.push_back({*id, name == "-" ? "the report on standard input" : "the report " + name});
   LineSource source(stream);
@@ -97,6 +102,19 @@ void WriteOutput(const Options& options, const std::vector<std::unique_ptr<Loade
   }
 }
 
+void WriteHistoryOutput(const Options& options, const History& history, TextOut& out) {
+  switch (options.kind) {
+    case OutputKind::Json:
+      WriteHistoryJson(history, out);
+      break;
+    case OutputKind::Page:
+      WriteHistoryPage(history, out);
+      break;
+    default:  // refused by ParseOptions until written
+      break;
+  }
+}
+
 int Run(const Options& options) {
   if (options.kind == OutputKind::Page && (options.output.empty() || options.output == "-") &&
       host::IsTerminal(stdout)) {
@@ -106,11 +124,18 @@ int Run(const Options& options) {
   std::vector<std::unique_ptr<LoadedReport>> reports;
   std::vector<ReadReportFile> files;
   bool complete = true;
+  std::optional<History> history;
+  if (options.reports.size() >= kHistoryReports) history.emplace(options.reports.size());
   for (const std::string& name : options.reports) {
-    reports.push_back(std::make_unique<LoadedReport>());
-    if (!Read(name, *reports.back(), files)) return kFailed;
-    complete = complete && reports.back()->end.complete;
+    auto report = std::make_unique<LoadedReport>();
+    if (!Read(name, *report, files)) return kFailed;
+    complete = complete && report->end.complete;
+    if (history)
+      history->Add(std::move(report));  // keeps what the history needs
+    else
+      reports.push_back(std::move(report));
   }
+  if (history) history->Finish();
   OutputFile file(options.output, std::move(files));
   if (!file.Open()) {
     Complain(file.error());
@@ -118,7 +143,10 @@ int Run(const Options& options) {
   }
   {
     TextOut out(file.stream());
-    WriteOutput(options, reports, out);
+    if (history)
+      WriteHistoryOutput(options, *history, out);
+    else
+      WriteOutput(options, reports, out);
     out.Flush();
   }
   if (!file.Commit()) {
