@@ -1,5 +1,8 @@
 #include "dirgauge-map/history_page.h"
 
+#include <limits>
+#include <vector>
+
 #include "dirgauge-map/packed_column.h"
 
 namespace dgmap {
@@ -25,12 +28,19 @@ namespace {
 //     "names": "...",         the names in that order, each ended by a line feed;
 //                             the base's is the newest report's base
 //     "steps": ["...", ...],  one packed column per report: the directories
-//                             whose bytes differ from the report before (the
-//                             first: from nothing), as pairs: how many
-//                             directories are passed over since the last pair
-//                             (their bytes as in the report before), then the
-//                             bytes as a signed value, -1 for a directory the
-//                             report does not hold
+//                             whose own bytes (the total less the totals of
+//                             the subdirectories in that report) differ from
+//                             the report before (the first: from nothing), as
+//                             pairs: how many directories are passed over
+//                             since the last pair (theirs as in the report
+//                             before), then the own bytes as a signed value,
+//                             -1 for a directory the report does not hold
+//     "totals": ["...", ...], one packed column per report: the directories
+//                             whose total is not their own bytes and their
+//                             subdirectories' totals (a total that stopped at
+//                             the largest 64-bit value), as pairs: how many
+//                             directories are passed over, then the total
+//                             (their own bytes are then 0)
 //     "changes": {...}        the largest changes over the period: see
 //                             WriteChanges
 //   }</script>
@@ -74,29 +84,79 @@ void WriteTree(const DirTree& tree, TextOut& out) {
   out << '"';
 }
 
-// A few percent of the directories change from one week to the next, so
-// each report costs what changed in it, not the whole tree again.
+// Each report's own bytes of every directory (its total less its
+// subdirectories' totals in that report, or kAbsent), and the directories
+// whose total is not their own bytes and their subdirectories' totals: a
+// total that stopped at the largest 64-bit value, or a made-up report's.
+struct OwnBytes {
+  std::vector<std::int64_t> own;
+  std::vector<std::size_t> odd_totals;
+};
+
+OwnBytes OwnBytesIn(const History& history, std::size_t report) {
+  const DirTree& tree = history.tree();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::vector<std::int64_t> below(tree.size(), 0);  // the subdirectories' totals, stopping at kMax
+  for (std::size_t i = tree.size(); i-- > 1;) {
+    const std::int64_t bytes = history.bytes(report, i);
+    if (bytes == History::kAbsent) continue;
+    std::int64_t& sum = below[static_cast<std::size_t>(tree.parent(i))];
+    sum = sum > kMax - bytes ? kMax : sum + bytes;
+  }
+  OwnBytes result;
+  result.own.resize(tree.size(), History::kAbsent);
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const std::int64_t bytes = history.bytes(report, i);
+    if (bytes == History::kAbsent) continue;
+    if (below[i] == kMax || below[i] > bytes) {
+      result.own[i] = 0;
+      result.odd_totals.push_back(i);
+    } else {
+      result.own[i] = bytes - below[i];
+    }
+  }
+  return result;
+}
+
+// A week changes the files of a few percent of the directories, and the
+// totals of all their ancestors: each report costs the own bytes that
+// changed since the report before, not the whole tree again.
 void WriteSteps(const History& history, TextOut& out) {
-  out << ",\"steps\":[";
-  const std::size_t count = history.tree().size();
+  std::vector<PackedColumn> steps;
+  std::vector<PackedColumn> totals;
+  std::vector<std::int64_t> before(history.tree().size(), History::kAbsent);
   for (std::size_t k = 0; k < history.reports().size(); ++k) {
-    PackedColumn step;
+    const OwnBytes now = OwnBytesIn(history, k);
+    PackedColumn& step = steps.emplace_back();
     std::uint64_t passed = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::int64_t bytes = history.bytes(k, i);
-      const std::int64_t before = k == 0 ? History::kAbsent : history.bytes(k - 1, i);
-      if (bytes == before) {
+    for (std::size_t i = 0; i < now.own.size(); ++i) {
+      if (now.own[i] == before[i]) {
         ++passed;
         continue;
       }
       step.Add(passed);
-      step.AddSigned(bytes);
+      step.AddSigned(now.own[i]);
       passed = 0;
     }
-    if (k > 0) out << ',';
-    step.WriteJson(out);
+    PackedColumn& odd = totals.emplace_back();
+    std::size_t last = 0;
+    for (const std::size_t i : now.odd_totals) {
+      odd.Add(i - last);
+      odd.AddSigned(history.bytes(k, i));
+      last = i + 1;
+    }
+    before = now.own;
   }
-  out << "]";
+  const auto list = [&](const char* name, const std::vector<PackedColumn>& columns) {
+    out << ",\"" << name << "\":[";
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (k > 0) out << ',';
+      columns[k].WriteJson(out);
+    }
+    out << "]";
+  };
+  list("steps", steps);
+  list("totals", totals);
 }
 
 }  // namespace

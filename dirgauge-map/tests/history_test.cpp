@@ -195,24 +195,50 @@ TEST_F(HistoryOfReports, ThePageDataHoldsEveryReportsBytes) {
   EXPECT_EQ(StringsOf(data, "names"), std::vector<std::string>{"/srv\\na\\nb\\nnew\\ngone\\n"});
   EXPECT_EQ(Unpack(StringsOf(data, "depth").at(0)), (std::vector<std::uint64_t>{0, 1, 2, 2, 1}));
 
-  // Replaying the steps gives each report's bytes of each directory.
-  const std::vector<std::string> steps = StringsOf(data, "steps");
-  ASSERT_EQ(steps.size(), 3u);
-  std::vector<std::int64_t> bytes(5, -1);
-  std::vector<std::vector<std::int64_t>> each;
-  for (const std::string& step : steps) {
-    const std::vector<std::uint64_t> pairs = Unpack(step);
-    ASSERT_EQ(pairs.size() % 2, 0u);
-    std::size_t at = 0;
-    for (std::size_t p = 0; p < pairs.size(); p += 2) {
-      at += pairs[p];
-      bytes.at(at++) = Signed(pairs[p + 1]);
+  // Replaying the steps gives each report's own bytes of each directory;
+  // a total is those and the subdirectories' totals, but where a report
+  // gives it apart (one that stopped at the largest value).
+  const std::vector<std::uint64_t> depth = Unpack(StringsOf(data, "depth").at(0));
+  std::vector<std::size_t> parent(depth.size(), 0);
+  for (std::size_t i = 1, at; i < depth.size(); ++i) {
+    for (at = i - 1; depth[at] >= depth[i]; --at) {
     }
+    parent[i] = at;
+  }
+  const std::vector<std::string> steps = StringsOf(data, "steps");
+  const std::vector<std::string> totals = StringsOf(data, "totals");
+  ASSERT_EQ(steps.size(), 3u);
+  ASSERT_EQ(totals.size(), 3u);
+  std::vector<std::int64_t> own(5, -1);
+  std::vector<std::vector<std::int64_t>> each;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const std::vector<std::uint64_t> pairs = Unpack(steps[k]);
+    ASSERT_EQ(pairs.size() % 2, 0u);
+    for (std::size_t p = 0, at = 0; p < pairs.size(); p += 2) {
+      at += pairs[p];
+      own.at(at++) = Signed(pairs[p + 1]);
+    }
+    std::vector<std::int64_t> bytes(5, -1);
+    std::vector<bool> given(5, false);
+    const std::vector<std::uint64_t> odd = Unpack(totals[k]);
+    for (std::size_t p = 0, at = 0; p < odd.size(); p += 2) {
+      at += odd[p];
+      bytes.at(at) = Signed(odd[p + 1]);
+      given.at(at++) = true;
+    }
+    for (std::size_t i = 0; i < 5; ++i)
+      if (!given[i] && own[i] != -1) bytes[i] = own[i];
+    for (std::size_t i = 5; i-- > 1;)
+      if (own[i] != -1 && !given[parent[i]]) bytes[parent[i]] += bytes[i];
     each.push_back(bytes);
   }
   const std::int64_t kMax = 9223372036854775807;
   EXPECT_EQ(each, (std::vector<std::vector<std::int64_t>>{
                       {700, 400, 100, -1, 300}, {1500, 1200, 100, 300, 300}, {kMax, kMax, 100, 200, -1}}));
+  // Only the base of the last report, whose subdirectories add up to more
+  // than the largest total, has its total given apart.
+  EXPECT_EQ(Unpack(totals[0]), std::vector<std::uint64_t>{});
+  EXPECT_EQ(Unpack(totals[2]), (std::vector<std::uint64_t>{0, 2 * static_cast<std::uint64_t>(kMax)}));
   // Until the page draws a history it shows the newest report's map.
   EXPECT_NE(page.find("id=\"dg-data\">{\"view\":\"map\""), std::string::npos);
 }
