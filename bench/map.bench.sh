@@ -6,6 +6,13 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 map=$(dirname "$(dirname "$DIRGAUGE")")/dirgauge-map/dirgauge-map
+# A run of some trees only (TREES) leaves the tracked figures alone.
+if [ -n "${TREES:-}" ] && [ "${QUICK:-}" != 1 ]; then
+    out=${TMPDIR:-/tmp}/dirgauge-bench/trial-results/map.md
+    mkdir -p "$(dirname "$out")"
+    echo "map bench: TREES is set, so the figures go to $out, not bench/results/map.md" >&2
+    exec python3 "$here/../dirgauge-map/bench/map_bench.py" --map "$map" --out "$out"
+fi
 if [ "${QUICK:-}" = 1 ]; then
     out=${TMPDIR:-/tmp}/dirgauge-bench/trial-results/map.md
     mkdir -p "$(dirname "$out")"
