@@ -63,11 +63,11 @@ void WriteHistoryJson(const History& history, TextOut& out) {
     const std::int64_t change = Change(before, after);
     out << "{\"path\":";
     out.JsonString(tree.path(i));
-    out << ",\"state\":\"" << State(before, after) << "\",\"before\":";
+    out << ",\"before\":";
     Bytes(out, before);
     out << ",\"after\":";
     Bytes(out, after);
-    out << ",\"change\":" << change << ",\"perDay\":";
+    out << ",\"change\":" << change << ",\"state\":\"" << State(before, after) << "\",\"per_day\":";
     if (const auto per_day = PerDay(history, change))
       out << *per_day;
     else

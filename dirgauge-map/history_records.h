@@ -12,7 +12,7 @@ namespace dgmap {
 
 // One JSON object per line and directory of any of the reports, in the
 // order of History::tree():
-// {"path":...,"state":...,"before":...,"after":...,"change":...,"perDay":...,"bytes":[...]}
+// {"path":...,"before":...,"after":...,"change":...,"state":...,"per_day":...,"bytes":[...]}
 // before and after are the bytes in the first and the last report (null
 // where it has no such directory), bytes those in each report in the order
 // given. state is same, grown or shrunk (in the first and the last), new
