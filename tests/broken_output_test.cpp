@@ -216,6 +216,39 @@ TEST(BrokenOutputTest, OnlyARegularFileThatTakesPartOfAWriteIsFull) {
 #endif
 }
 
+// A signal that ends the run while the program waits in a write leaves the
+// reader whole blocks of the report, as a write of each block by itself
+// would have: 512 bytes in dirgauge, 128 in dirgauge16. dirgauge ends by
+// the signal; dirgauge16 takes SIGINT as Ctrl-C (status 255).
+TEST(BrokenOutputTest, ASignalThatEndsTheRunInAWriteLeavesWholeBlocks) {
+  if (kUnderEmulation) GTEST_SKIP() << kHostCallsUnderEmulation;
+  if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  FixtureTree tree;
+  BuildTree(tree);
+  const std::map<std::string, std::size_t> block = {{"dirgauge", 512}, {"dirgauge16", 128}};
+  for (const Edition& edition : Editions()) {
+    const std::string complete = CompleteReport(edition, tree);
+    for (const Stream& stream : kStreams) {
+      for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(edition.name + " into " + stream.name + ", " + sigabbrev_np(signal));
+        const StalledReaderRun ended = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(),
+                                                            {.stream = stream.kind, .interruption = signal});
+        EXPECT_TRUE(ended.filled) << "the program never waited for the stream";
+        if (edition.short_names && signal == SIGINT) {
+          EXPECT_EQ(ended.run.status, 255);
+        } else {
+          EXPECT_EQ(ended.run.signal, signal);
+        }
+        // The writer may go on while the signal is on its way; the last
+        // block of the report is whole when the report is.
+        const std::string& out = ended.run.out;
+        EXPECT_TRUE(out.size() % block.at(edition.name) == 0 || out == complete) << out.size() << " bytes";
+        EXPECT_TRUE(complete.starts_with(out));
+      }
+    }
+  }
+}
+
 // Into a file or a blocking pipe the report's blocks go out many at a time:
 // the header's before the scan, the rest in writes of up to 64 KiB, where a
 // write of each block took one call per 512 (dirgauge) or 128 (dirgauge16)
