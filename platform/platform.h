@@ -137,7 +137,7 @@ class Platform {
   virtual bool Gather(const char* /*data*/, std::size_t /*size*/) { return false; }
   // Bytes held and not yet sent.
   virtual std::size_t GatheredSize() { return 0; }
-  // One host write of what is held; `written` of them went out and are held
+  // Hands what is held to the host; `written` of them went out and are held
   // no longer. The outcome is read as Write's is.
   virtual WriteOutcome SendGathered() { return {}; }
   // Forgets what is held, after a failure that stops the run.
