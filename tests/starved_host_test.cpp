@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,59 @@ TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
       actual += std::to_string(base ? line.size + lost_bytes : line.size) + " " + line.path + "\n";
     }
     EXPECT_EQ(actual, expected);
+  }
+}
+
+// Two moves at once, as the scan opens "x\\y" (the first directory the host
+// lists in "x"): "y" goes up to the base, and "x" into "y". Neither way back
+// by names leads anywhere now: "y" is no longer in "x", nor "x" in the base.
+// Yet every directory is still below the base, so none is lost: "y" keeps
+// what it holds, its listing shows "x" as a directory the scan is inside
+// (not entered again, 0 bytes), and the rest of "x" keeps its bytes.
+TEST(StarvedWalkTest, ADirectoryMovedWithItsParentIsStillFoundBelowTheBase) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
+  FixtureTree tree;
+  chmod(tree.Root().c_str(), 0755);
+  for (const std::string dir : {"z", "q", "x", "x/t", "x/s", "x/y"}) {
+    tree.Dir(dir);
+    tree.File(dir + "/f", 100);
+  }
+  const std::vector<std::string> in_x = ListedNames(tree.Path("x"));
+  const auto first = std::find_if(in_x.begin(), in_x.end(), [](const std::string& name) { return name != "f"; });
+  ASSERT_NE(first, in_x.end());
+  const std::string moved = *first;
+  tree.Dir("x/" + moved + "/k");
+  tree.File("x/" + moved + "/k/f", 100);
+  const std::string up_to = tree.Path(moved);
+  const std::string x_to = tree.Path(moved + "/x");
+  for (const Edition& edition : Editions()) {
+    const auto shown = [&](std::string path) { return edition.short_names ? UpperCase(path) : path; };
+    std::map<std::string, std::int64_t> expected = {
+        {"", 700}, {shown("\\z"), 100}, {shown("\\q"), 100}, {shown("\\x"), 500},
+        {shown("\\x\\" + moved), 200}, {shown("\\x\\" + moved + "\\k"), 100}, {shown("\\x\\" + moved + "\\x"), 0}};
+    for (const std::string& other : in_x) {
+      if (other != "f" && other != moved) expected[shown("\\x\\" + other)] = 100;
+    }
+    for (const long limit : {4L, 5L, 6L, 7L, 64L}) {
+      const long spare = limit - 3;
+      if ((kSanitized && spare < 3) || spare < kDescriptorsToRead) continue;  // as in the table above
+      SCOPED_TRACE(edition.name + " under ulimit -n " + std::to_string(limit));
+      RunOptions options = WithShim({"DG_SHIM_CHANGE_AT=" + moved, "DG_SHIM_MOVE_FROM=" + tree.Path("x/" + moved),
+                                     "DG_SHIM_MOVE_TO=" + up_to, "DG_SHIM_MOVE_AGAIN_FROM=" + tree.Path("x"),
+                                     "DG_SHIM_MOVE_AGAIN_TO=" + x_to});
+      options.open_files_limit = limit;
+      options.inherited_descriptors = 0;
+      const ProgramRun run = RunProgram(edition.program, {tree.Root()}, options);
+      ASSERT_EQ(std::rename(x_to.c_str(), tree.Path("x").c_str()), 0) << "the moves did not happen";
+      ASSERT_EQ(std::rename(up_to.c_str(), tree.Path("x/" + moved).c_str()), 0);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 0) << run.err;
+      std::map<std::string, std::int64_t> totals;
+      for (const ReportLine& line : WholeReport(edition, run)) {
+        totals[line.path.substr(std::min(line.path.size(), tree.Root().size()))] = line.size;
+      }
+      EXPECT_EQ(totals, expected) << run.out;
+    }
   }
 }
 
