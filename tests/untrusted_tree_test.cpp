@@ -293,6 +293,41 @@ TEST(UntrustedTreeTest, ABaseBelowADirectoryThatCannotBeListed) {
   EXPECT_EQ(lines[0].size, 7);
 }
 
+// ---- A working directory whose names hold a backslash -----------------------------------
+
+// Started without an argument, the programs show the working directory as
+// C:\ and its components joined by "\", as they join the names below any
+// base: a name that ends in "\" (or is "\" alone) keeps its own backslash
+// and the separator after it. dirgauge16 shows 8.3 names, which hold none.
+TEST(UntrustedTreeTest, TheWorkingDirectoryJoinsEveryComponentWithASeparator) {
+  // Eight characters: a valid 8.3 name of its own, whatever else $TMPDIR holds.
+  FixtureTree tree("dg");
+  for (const char* dir : {"b", "b/x\\", "b/x\\/sub", "b/x\\/sub/in", "b/\\", "b/\\/y", "b/\\/y/in"}) tree.Dir(dir);
+  struct Case {
+    const char* cwd;
+    const char* shown;  // by dirgauge, after the tree's top
+  };
+  const Case cases[] = {
+      {"b/x\\/sub", "\\b\\x\\\\sub"},
+      {"b/\\/y", "\\b\\\\\\y"},
+  };
+  for (const Edition& edition : Editions()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(edition.name + " in " + c.cwd);
+      std::string shown = "C:" + tree.Root() + c.shown;
+      std::replace(shown.begin(), shown.begin() + 2 + static_cast<std::ptrdiff_t>(tree.Root().size()), '/', '\\');
+      if (edition.short_names) shown = DosPathOf(tree.Path(c.cwd));
+      const ProgramRun run = RunProgram(edition.program, {}, {.cwd = tree.Path(c.cwd)});
+      EXPECT_NE(run.out.find(" base directory " + shown + (edition.short_names ? "\r\n" : " \r\n")), std::string::npos)
+          << run.out;
+      const std::vector<ReportLine> lines = WholeReport(edition, run);
+      ASSERT_EQ(lines.size(), 2U);
+      EXPECT_EQ(lines[0].path, shown);
+      EXPECT_EQ(lines[1].path, shown + (edition.short_names ? "\\IN" : "\\in"));
+    }
+  }
+}
+
 // ---- Directories moved under the scan -------------------------------------------------
 
 // Moves two directories X and Y, each holding a large H and an empty
