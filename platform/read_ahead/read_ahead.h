@@ -190,6 +190,7 @@ class ReadAhead {
   bool ReturnHome();
   bool StepTo(Directory* to, const char* name);
   bool EnterVerified(Directory* to, int fd);
+  int OpenInside(Directory* dir, int own);
   static bool SameIdentity(int fd, const Directory* dir);
 
   // A directory the ways by names no longer lead to.

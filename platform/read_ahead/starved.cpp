@@ -153,6 +153,10 @@ bool ReadAhead::EnterVerified(Directory* to, int fd) {
   return true;
 }
 
+// Makes `dir` the working directory through `own`, a descriptor of it
+// (closed), and opens it anew from there; -1 when that cannot be done.
+int ReadAhead::OpenInside(Directory* dir, int own) { return EnterVerified(dir, own) ? OpenStep(".") : -1; }
+
 // A directory moved together with its parent (the parent into it, say) is
 // still below the base, where a scan holding a descriptor per level would
 // still reach it, but no name the scan knows leads there. It is looked for
