@@ -7,12 +7,20 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "tests/support/fixture_tree.h"
 
 namespace dirgauge::testing {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // The test's own soft limit of descriptors, lowered for as long as the
 // object lives.
@@ -56,19 +64,39 @@ TEST(FixtureTreeTest, AChainDeeperThanTheDescriptorLimitGoesWhole) {
   EXPECT_NE(access(root.c_str(), F_OK), 0) << root << " is still there";
 }
 
-// Given one descriptor where it needs two, the removal cannot go on: the
-// test that made the tree fails, with the tree's path.
+// A tree that cannot be removed fails the test that made it, with the
+// tree's path, rather than stays behind in silence: given one descriptor
+// where the removal needs two, or with a link in place of its top, which
+// the removal does not follow.
 TEST(FixtureTreeTest, ATreeThatCannotBeRemovedFailsTheTest) {
-  FixtureTree outer;  // removes what is left once the limit is back
-  EXPECT_NONFATAL_FAILURE(
-      {
-        DescriptorLimit limit;
-        FixtureTree tree("stays-", outer.Root());
-        tree.Dir("sub");
-        tree.File("sub/f", 1);
-        limit.LeaveOneFree();
-      },
-      "left behind");
+  struct Case {
+    const char* what;
+    bool starves;  // the sanitizers' runtime needs descriptors of its own to check memory with
+    std::function<void(const FixtureTree& tree, const FixtureTree& outer, DescriptorLimit& limit)> spoil;
+  };
+  const Case cases[] = {
+      {"one descriptor to spare", true,
+       [](const FixtureTree&, const FixtureTree&, DescriptorLimit& limit) { limit.LeaveOneFree(); }},
+      {"a link in place of the top", false,
+       [](const FixtureTree& tree, const FixtureTree& outer, DescriptorLimit&) {
+         ASSERT_EQ(rename(tree.Root().c_str(), outer.Path("moved").c_str()), 0);
+         ASSERT_EQ(symlink(outer.Path("moved").c_str(), tree.Root().c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (kSanitized && c.starves) continue;
+    FixtureTree outer;  // removes what is left once the test's limit is back
+    EXPECT_NONFATAL_FAILURE(
+        {
+          DescriptorLimit limit;
+          FixtureTree tree("stays-", outer.Root());
+          tree.Dir("sub");
+          tree.File("sub/f", 1);
+          c.spoil(tree, outer, limit);
+        },
+        "left behind");
+  }
 }
 
 }  // namespace
