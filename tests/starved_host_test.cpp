@@ -22,6 +22,7 @@
 #include "tests/support/report_checks.h"
 #include "tests/support/report_lines.h"
 #include "tests/support/run_program.h"
+#include "tests/support/run_user.h"
 #include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
@@ -378,6 +379,57 @@ TEST(StarvedWalkTest, ADirectoryMovedWithItsParentIsStillFoundBelowTheBase) {
       }
       EXPECT_EQ(totals, expected) << run.out;
     }
+  }
+}
+
+// A directory one may list but not search is there, but closed to the scan
+// wherever it is: the starved scan reports its 200 subdirectories empty, as
+// a generous one does, and tries to enter it once, not once for each of
+// them. The host opens two directories for every one the tree holds; the
+// way down from the base and a search below it, tried for each
+// subdirectory, would take far more and end the run for want of
+// descriptors.
+TEST(StarvedWalkTest, ADirectoryThatCannotBeEnteredIsTriedOnce) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
+  FixtureTree tree;
+  chmod(tree.Root().c_str(), 0755);
+  constexpr int kClosedChildren = 200;
+  constexpr int kOthers = 20;
+  // Four levels of two directories each, "p" in the first the host lists
+  // of each: every level holds a descriptor while the scan is below it,
+  // so that the scan starves before it reaches "p".
+  std::string closed;
+  for (int level = 0; level < 4; ++level) {
+    tree.Dir(closed + "a");
+    tree.Dir(closed + "b");
+    const std::vector<std::string> listed = ListedNames(closed.empty() ? tree.Root() : tree.Path(closed));
+    closed += *std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name.size() == 1; }) + "/";
+  }
+  closed += "p";
+  tree.Dir(closed);
+  for (int i = 0; i < kClosedChildren; ++i) tree.Dir(closed + "/c" + std::to_string(i));
+  for (int i = 0; i < kOthers; ++i) {
+    tree.Dir("w" + std::to_string(i));
+    tree.Dir("w" + std::to_string(i) + "/e");
+    tree.File("w" + std::to_string(i) + "/e/f", 10);
+  }
+  Modes modes;
+  modes.Set(tree.Path(closed), 0644);
+  const RunUser user = UserWhoCannotRead(tree.Root());
+  if (user == RunUser::kUnavailable) GTEST_SKIP() << "running as root, but uid 65534 cannot reach " << tree.Root();
+  constexpr int kDirectories = 1 + 2 * 4 + 1 + kClosedChildren + 2 * kOthers;
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
+    const ProgramRun generous =
+        RunProgram(edition.program, {tree.Root()}, {.drop_privileges = user == RunUser::kNobody});
+    ASSERT_EQ(generous.status, 0) << generous.err;
+    RunOptions options = WithShim({"DG_SHIM_DIRECTORIES_LEFT=" + std::to_string(2 * kDirectories)});
+    options.open_files_limit = 6;
+    options.inherited_descriptors = 0;
+    options.drop_privileges = user == RunUser::kNobody;
+    const ProgramRun run = RunProgram(edition.program, {tree.Root()}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FirstDifference(generous.out, run.out), "");
   }
 }
 

@@ -99,8 +99,10 @@ void ReadAhead::SettleIn(Directory* base, int fd) {
 // Changes the working directory to `dir`: from where it is, or else from the
 // base, down by the names and identities of the directories between, or
 // else wherever below the base it went. What cannot be reached at all has
-// been moved out of the base or removed.
+// been moved out of the base or removed, or may not be entered; it is not
+// tried again.
 bool ReadAhead::MoveWorkingDirectoryTo(Directory* dir) {
+  if (dir->out_of_reach) return false;
   if (cwd_at_ != nullptr && MoveByStepsTo(dir)) return true;
   if (ReturnHome() && MoveByStepsTo(dir)) return true;
   return LocateBelowHome(dir);
@@ -141,11 +143,15 @@ bool ReadAhead::ReturnHome() {
 bool ReadAhead::StepTo(Directory* to, const char* name) { return to != nullptr && EnterVerified(to, OpenStep(name)); }
 
 // Makes `to` the working directory through `fd`, opened where `to` should
-// be, if it is `to` indeed; closes `fd` either way.
+// be, if it is `to` indeed; closes `fd` either way. A directory that is
+// there but may not be entered (listed, not searched) is closed to the scan
+// wherever it is.
 bool ReadAhead::EnterVerified(Directory* to, int fd) {
   if (fd < 0) return false;
-  const bool moved = (!to->identity_known || SameIdentity(fd, to)) && fchdir(fd) == 0;
+  const bool found = !to->identity_known || SameIdentity(fd, to);
+  const bool moved = found && fchdir(fd) == 0;
   close(fd);
+  if (found && !moved) to->out_of_reach = true;
   if (!moved) return false;
   to->refs.fetch_add(1);
   if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
@@ -163,10 +169,9 @@ int ReadAhead::OpenInside(Directory* dir, int own) { return EnterVerified(dir, o
 // by its identity: depth first from the base, through the working
 // directory alone, where the scan itself would go. Every step up is checked
 // and no directory is entered twice, so a tree that goes on changing ends
-// the search rather than leads it round; a directory not found is not
-// looked for again.
+// the search rather than leads it round.
 bool ReadAhead::LocateBelowHome(Directory* dir) {
-  if (dir->out_of_reach || !ReturnHome()) return false;
+  if (!ReturnHome()) return false;
   struct Level {
     FileIdentity identity;
     std::vector<std::string> below;  // the subdirectories the scan would enter
