@@ -71,7 +71,7 @@ class Host16Platform final : public HostPlatform {
   bool CurrentDirectory(std::string* path) override {
     std::string host;
     if (!HostWorkingDirectory(&host)) return false;
-    std::string shown = "C:\\";
+    std::string shown = "C:";
     int dir = OpenPassage(AT_FDCWD, "/");
     for (std::string_view component : SplitHostPath(host)) {
       std::string short_name;
@@ -80,10 +80,11 @@ class Host16Platform final : public HostPlatform {
       if (dir >= 0) close(dir);
       dir = next;
       if (dir < 0) return false;
-      if (shown.back() != '\\') shown += '\\';
+      shown += '\\';
       shown += short_name;
     }
     if (dir >= 0) close(dir);
+    if (shown.size() == 2) shown += '\\';
     *path = shown;
     RememberCurrentDirectory(shown);
     return true;

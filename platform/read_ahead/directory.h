@@ -31,6 +31,7 @@ struct alignas(kCacheLine) Directory {
   bool in_budget = false;             // a worker read it: it counts against the budget
   bool readable = false;              // written by the reader before kRead
   bool kept_for_scan = false;         // an only child no queue holds: see PublishForScan
+  bool out_of_reach = false;          // the starved scan cannot enter it, or looked for it in vain
   Directory* parent = nullptr;        // null for a base directory
   std::size_t entry_index = 0;        // its entry in the parent's listing
   std::vector<Directory*> children;   // directories the scan will enter, in listing order

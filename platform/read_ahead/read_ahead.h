@@ -58,8 +58,10 @@
 //   directory (each step: open the next directory, verify it, change into
 //   it, close it). When a step up finds ".." is no longer the parent (a
 //   directory was moved), the way back is the base's absolute path and the
-//   names of the directories below it. When not even that one descriptor
-//   can be had, TakeChild throws OutOfDescriptors.
+//   names of the directories below it; where those lead elsewhere too (a
+//   directory moved with its parent), the directory is looked for below
+//   the base by its identity. When not even that one descriptor can be
+//   had, TakeChild throws OutOfDescriptors.
 #pragma once
 
 #include <pthread.h>
@@ -188,7 +190,12 @@ class ReadAhead {
   bool ReturnHome();
   bool StepTo(Directory* to, const char* name);
   bool EnterVerified(Directory* to, int fd);
+  int OpenInside(Directory* dir, int own);
   static bool SameIdentity(int fd, const Directory* dir);
+
+  // A directory the ways by names no longer lead to.
+  bool LocateBelowHome(Directory* dir);
+  void EnteredNamesHere(std::vector<std::string>& names);
 
   // Set before any work is published, then only read.
   Reader reader_;

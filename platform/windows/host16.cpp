@@ -79,7 +79,7 @@ class WinHost16Platform final : public WinHostPlatform {
         host_dir = ExtendedLength(split.root + L'\\');
         break;
       }
-      if (shown.back() != '\\') shown += '\\';
+      if (shown.size() > root.size()) shown += '\\';
       shown += entry->shown;
       host_dir += entry->host_name + L'\\';
     }

@@ -29,11 +29,9 @@ class WinHost32Platform final : public WinHostPlatform {
     std::wstring host;
     if (!WorkingDirectory(&host)) return false;
     const SplitPath split = SplitWorkingDirectory(host);
-    std::string shown = ShownHostName(split.root) + '\\';
-    for (const std::wstring& component : split.components) {
-      if (shown.back() != '\\') shown += '\\';
-      shown += ShownHostName(component);
-    }
+    std::string shown = ShownHostName(split.root);
+    for (const std::wstring& component : split.components) shown += '\\' + ShownHostName(component);
+    if (split.components.empty()) shown += '\\';
     *path = shown;
     RememberCurrentDirectory(shown, ExtendedLength(host.back() == L'\\' ? host : host + L'\\'));
     return true;
