@@ -6,10 +6,9 @@
 // report all the same. And a pipe of the usual size is given room for
 // several writes, while one sized on purpose keeps its size.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
@@ -68,8 +67,8 @@ TEST(BrokenOutputTest, AHandleThatTakesNoWriteEndsTheRunAtOnce) {
     EXPECT_EQ(closed.err, ending.err);
 
     std::ofstream(file).close();
-    const ProgramRun read_only =
-        RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .stdout_flags = O_RDONLY | O_NOCTTY});
+    const ProgramRun read_only = RunProgram(
+        edition.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .stdout_flags = O_RDONLY | O_NOCTTY});
     EXPECT_EQ(read_only.status, ending.status);
     EXPECT_EQ(read_only.err, ending.err);
     EXPECT_EQ(ReadFile(file), "");
@@ -88,8 +87,8 @@ TEST(BrokenOutputTest, AFileSizeLimitStopsDirgaugeAfterWhatFitted) {
   for (const long limit : {1000L, 1024L}) {  // within a buffer, and where one ends
     SCOPED_TRACE(limit);
     ASSERT_GT(complete.size(), static_cast<std::size_t>(limit) + 512);
-    const ProgramRun run =
-        RunProgram(dirgauge.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .file_size_limit = limit});
+    const ProgramRun run = RunProgram(dirgauge.program, {tree.Root()},
+                                      {.cwd = tree.Root(), .stdout_path = file, .file_size_limit = limit});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.err, "\r\nCannot write the report: File too large\r\n");
@@ -134,7 +133,8 @@ TEST(BrokenOutputTest, APipeWhoseReaderLagsGetsTheWholeReport) {
     const std::string complete = CompleteReport(edition, tree);
     for (const bool non_blocking : {false, true}) {
       SCOPED_TRACE(edition.name + (non_blocking ? ", non-blocking" : ", blocking"));
-      const StalledReaderRun stalled = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), {.non_blocking = non_blocking});
+      const StalledReaderRun stalled =
+          RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), {.non_blocking = non_blocking});
       EXPECT_TRUE(stalled.filled) << "the program never met a full pipe";
       EXPECT_EQ(stalled.run.status, 0);
       EXPECT_EQ(stalled.run.err, "");
@@ -162,8 +162,8 @@ TEST(BrokenOutputTest, AStopAndContinueInAWriteLosesNothing) {
     const std::string complete = CompleteReport(edition, tree);
     for (const Stream& stream : kStreams) {
       SCOPED_TRACE(edition.name + " into " + stream.name);
-      const StalledReaderRun stopped = RunIntoStalledReader(
-          edition.program, {tree.Root()}, tree.Root(), {.stream = stream.kind, .interruption = kStopAndContinue});
+      const StalledReaderRun stopped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(),
+                                                            {.stream = stream.kind, .interruption = kStopAndContinue});
       EXPECT_TRUE(stopped.filled) << "the program never waited for the stream";
       EXPECT_EQ(stopped.run.status, 0);
       EXPECT_EQ(stopped.run.err, "");
@@ -195,8 +195,8 @@ TEST(BrokenOutputTest, OnlyARegularFileThatTakesPartOfAWriteIsFull) {
     const std::string complete = CompleteReport(edition, tree);
     for (const Stream& stream : kStreams) {
       SCOPED_TRACE(edition.name + " into " + stream.name);
-      const StalledReaderRun run =
-          RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), {.stream = stream.kind, .environment = shim});
+      const StalledReaderRun run = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(),
+                                                        {.stream = stream.kind, .environment = shim});
       EXPECT_EQ(run.run.status, 0);
       EXPECT_EQ(run.run.err, "");
       EXPECT_EQ(run.run.out, complete);
@@ -309,7 +309,8 @@ TEST(PipeRoomTest, APipeOfTheUsualSizeIsWidenedOneSizedOnPurposeKeepsItsSize) {
     for (const auto& c : cases) {
       SCOPED_TRACE(edition.name + " into a pipe of " + std::to_string(c.before) + " bytes");
       if (!HostMakesPipesOf(c.before)) GTEST_SKIP() << "this host does not make a pipe of " << c.before << " bytes";
-      const ProgramRun run = RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .out_pipe_size = c.before});
+      const ProgramRun run =
+          RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .out_pipe_size = c.before});
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.out_pipe_size, c.after);
       EXPECT_EQ(run.out, complete);

@@ -1,17 +1,16 @@
 // The fixture trees of the host tests go when the test is done with them,
 // however deep, and a tree that cannot go fails the test that made it.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "tests/support/fixture_tree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
-
-#include "tests/support/fixture_tree.h"
 
 namespace dirgauge::testing {
 namespace {

@@ -2,14 +2,12 @@
 // threads, little memory, a worker's open failing late. Each run ends with
 // the same report as on a generous host, or with the edition's documented
 // stop; never with a hang, a signal or a short report under status 0.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-
-#include <gtest/gtest.h>
-
 #include <iostream>
 #include <map>
 #include <string>
@@ -151,7 +149,8 @@ TEST_F(StarvedHostTest, FewDescriptorsStillGiveTheWholeReport) {
       std::cout << "skipped under the sanitizers: " << c.what << "\n";
       continue;
     }
-    const RunOptions options{.open_files_limit = c.limit, .time_limit = kPatience, .inherited_descriptors = c.inherited};
+    const RunOptions options{
+        .open_files_limit = c.limit, .time_limit = kPatience, .inherited_descriptors = c.inherited};
     if (spare < kDescriptorsToRead) {
       ExpectTheDescriptorStop(options);
     } else {
@@ -245,7 +244,8 @@ TEST(StarvedWalkTest, ADirectoryMovedUnderTheScanLosesNothingElse) {
     }
   }
   const std::vector<std::string> listed = ListedNames(tree.Root());
-  const auto first_top = std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name != "f"; });
+  const auto first_top =
+      std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name != "f"; });
   ASSERT_NE(first_top, listed.end());
   const std::string from = tree.Path(*first_top + "/b");
   const std::string to = tree.Path("moved");
@@ -295,8 +295,8 @@ TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
   const std::vector<Edition> editions = Editions();
   for (const Edition& edition : editions) {
     SCOPED_TRACE(edition.name);
-    const ReadReport unmoved = ReadReportLines(RunProgram(edition.program, {tree.Root()}).out, edition.rule,
-                                               edition.blank_after_path);
+    const ReadReport unmoved =
+        ReadReportLines(RunProgram(edition.program, {tree.Root()}).out, edition.rule, edition.blank_after_path);
     ASSERT_EQ(unmoved.fault, "");
     RunOptions options = WithShim({"DG_SHIM_CHANGE_AT=c1", "DG_SHIM_MOVE_FROM=" + lost, "DG_SHIM_MOVE_TO=" + lost_to});
     options.environment.push_back("DG_SHIM_MOVE_AGAIN_FROM=" + from);
@@ -312,7 +312,8 @@ TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
     ASSERT_EQ(moved.fault, "") << run.out;
     // The unmoved report's lines as they must come back: the lost one empty,
     // nothing below it, the base short of what it held.
-    const std::string lost_shown = unmoved.lines[0].path + "\\" + (edition.short_names ? UpperCase(tops.back()) : tops.back());
+    const std::string lost_shown =
+        unmoved.lines[0].path + "\\" + (edition.short_names ? UpperCase(tops.back()) : tops.back());
     std::int64_t lost_bytes = 0;
     std::string expected;
     for (const ReportLine& line : unmoved.lines) {
@@ -353,9 +354,13 @@ TEST(StarvedWalkTest, ADirectoryMovedWithItsParentIsStillFoundBelowTheBase) {
   const std::string x_to = tree.Path(moved + "/x");
   for (const Edition& edition : Editions()) {
     const auto shown = [&](std::string path) { return edition.short_names ? UpperCase(path) : path; };
-    std::map<std::string, std::int64_t> expected = {
-        {"", 700}, {shown("\\z"), 100}, {shown("\\q"), 100}, {shown("\\x"), 500},
-        {shown("\\x\\" + moved), 200}, {shown("\\x\\" + moved + "\\k"), 100}, {shown("\\x\\" + moved + "\\x"), 0}};
+    std::map<std::string, std::int64_t> expected = {{"", 700},
+                                                    {shown("\\z"), 100},
+                                                    {shown("\\q"), 100},
+                                                    {shown("\\x"), 500},
+                                                    {shown("\\x\\" + moved), 200},
+                                                    {shown("\\x\\" + moved + "\\k"), 100},
+                                                    {shown("\\x\\" + moved + "\\x"), 0}};
     for (const std::string& other : in_x) {
       if (other != "f" && other != moved) expected[shown("\\x\\" + other)] = 100;
     }
@@ -403,7 +408,8 @@ TEST(StarvedWalkTest, ADirectoryThatCannotBeEnteredIsTriedOnce) {
     tree.Dir(closed + "a");
     tree.Dir(closed + "b");
     const std::vector<std::string> listed = ListedNames(closed.empty() ? tree.Root() : tree.Path(closed));
-    closed += *std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name.size() == 1; }) + "/";
+    closed +=
+        *std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name.size() == 1; }) + "/";
   }
   closed += "p";
   tree.Dir(closed);
@@ -492,9 +498,9 @@ TEST_F(StarvedHostTest, AHostThatGetsNoMemoryToStartWithStopsAsDocumented) {
   if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   for (const char* from : {"8192", "4096", "1024"}) {
     SCOPED_TRACE(std::string("every allocation of ") + from + " bytes or more refused");
-    const RunOptions options{.time_limit = kPatience,
-                             .environment = {"LD_PRELOAD=" MEMORY_SHIM_PATH,
-                                             std::string("DG_SHIM_REFUSE_MALLOC_FROM=") + from}};
+    const RunOptions options{
+        .time_limit = kPatience,
+        .environment = {"LD_PRELOAD=" MEMORY_SHIM_PATH, std::string("DG_SHIM_REFUSE_MALLOC_FROM=") + from}};
     const ProgramRun run32 = RunProgram(DIRGAUGE_PATH, {tree_.Root()}, options);
     EXPECT_EQ(run32.signal, 0) << run32.err;
     EXPECT_EQ(run32.status, 1);

@@ -5,14 +5,13 @@
 // directories moved under the scan so that it would meet them again.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,9 +101,8 @@ TEST(UntrustedTreeTest, FilesPastThe32BitLimitsCountInFull) {
     EXPECT_EQ(lines[0].size, total);
     for (const Sized& file : files) {
       const std::string name = edition.short_names ? UpperCase(file.dir) : std::string(file.dir);
-      const auto line = std::find_if(lines.begin(), lines.end(), [&](const ReportLine& l) {
-        return l.path.ends_with("\\" + name);
-      });
+      const auto line =
+          std::find_if(lines.begin(), lines.end(), [&](const ReportLine& l) { return l.path.ends_with("\\" + name); });
       ASSERT_NE(line, lines.end()) << name;
       EXPECT_EQ(line->size, file.bytes) << name;
     }
@@ -159,8 +157,7 @@ TEST(UntrustedTreeTest, MemoryGrowsLinearlyWithTheDepth) {
   tree.Chain("", kDepth, "d");
   for (const Edition& edition : Editions()) {
     if (edition.short_names) continue;  // 25 levels are all the DOS edition takes
-    const ProgramRun run =
-        RunProgram(edition.program, {tree.Root()}, {.open_files_limit = 256, .out_tail = 1 << 20});
+    const ProgramRun run = RunProgram(edition.program, {tree.Root()}, {.open_files_limit = 256, .out_tail = 1 << 20});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.ends_with(ReferenceChainEnd32(tree.Root(), kDepth, "d")));
     EXPECT_LT(run.max_rss_kib, kBoundKiB);
@@ -192,13 +189,11 @@ TEST(UntrustedTreeTest, ATypedBaseNamesWhatTheHostHasUnderThatName) {
     const char* first_child;  // the first child's path, as the report shows it, or null
   };
   const Case cases[] = {
-      {"docs", 0, nullptr},       // the dangling link, not Docs
-      {"music", 0, nullptr},      // the file, not Music
-      {"video", 0, nullptr},      // the FIFO, never opened for reading
-      {"PHOTOS", 25, nullptr},    // no entry of that name: Photos
-      {"1:\\", 7, "1:\\\\SUB"},
-      {"::\\", 8, nullptr},
-      {"\xe9:\\", 9, nullptr},
+      {"docs", 0, nullptr},     // the dangling link, not Docs
+      {"music", 0, nullptr},    // the file, not Music
+      {"video", 0, nullptr},    // the FIFO, never opened for reading
+      {"PHOTOS", 25, nullptr},  // no entry of that name: Photos
+      {"1:\\", 7, "1:\\\\SUB"}, {"::\\", 8, nullptr}, {"\xe9:\\", 9, nullptr},
   };
   for (const Edition& edition : Editions()) {
     for (const Case& c : cases) {
@@ -402,8 +397,8 @@ class Mover {
 };
 
 struct MovingTree {
-  std::string empty;          // the empty directory's name in X and Y
-  bool large_first = false;   // the host lists the large H before it in both
+  std::string empty;         // the empty directory's name in X and Y
+  bool large_first = false;  // the host lists the large H before it in both
 };
 
 // X and Y, each with a large H listed before an empty directory if the host

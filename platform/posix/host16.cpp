@@ -14,11 +14,11 @@
 #include <optional>
 
 #include "platform/ascii_case.h"
-#include "platform/posix/dir_reader.h"
 #include "platform/dos_host.h"
+#include "platform/host.h"
+#include "platform/posix/dir_reader.h"
 #include "platform/posix/gathered_output.h"
 #include "platform/posix/host_facts.h"
-#include "platform/host.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_platform.h"
 #include "platform/short_names.h"
@@ -52,12 +52,17 @@ bool IsMediumFull(int host_error) { return host_error == ENOSPC || host_error ==
 
 int DosErrorOf(int host_error) {
   switch (host_error) {
-    case EBADF: return dos::kInvalidHandle;
+    case EBADF:
+      return dos::kInvalidHandle;
     case EACCES:
-    case EPERM: return dos::kAccessDenied;
-    case EPIPE: return dos::kBrokenPipe;
-    case EROFS: return dos::kWriteProtected;
-    default: return dos::kGeneralFailure;
+    case EPERM:
+      return dos::kAccessDenied;
+    case EPIPE:
+      return dos::kBrokenPipe;
+    case EROFS:
+      return dos::kWriteProtected;
+    default:
+      return dos::kGeneralFailure;
   }
 }
 

@@ -67,9 +67,7 @@ class Host32Platform final : public HostPlatform {
     return true;
   }
 
-  std::string ErrorText(int error) override {
-    return error == 0 ? "the output took no data" : std::strerror(error);
-  }
+  std::string ErrorText(int error) override { return error == 0 ? "the output took no data" : std::strerror(error); }
 
  protected:
   void NameEntries(Listing& listing) override { ShowControlBytes(listing); }

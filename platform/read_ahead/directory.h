@@ -44,9 +44,9 @@ struct alignas(kCacheLine) Directory {
   int scan_fd = -1;  // reopened for the scan by DescriptorOf
 
   // Fixed once the directory exists.
-  std::string host_name;        // its name in the parent
-  std::size_t depth = 0;        // levels below its base
-  std::uint64_t dev = 0;        // from the parent's listing, or from the directory once opened
+  std::string host_name;  // its name in the parent
+  std::size_t depth = 0;  // levels below its base
+  std::uint64_t dev = 0;  // from the parent's listing, or from the directory once opened
   std::uint64_t ino = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> above;  // a base's directories up to the root
 

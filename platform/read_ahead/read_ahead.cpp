@@ -14,8 +14,8 @@
 #include <new>
 
 #include "platform/posix/dir_reader.h"
-#include "platform/posix/out_of_descriptors.h"
 #include "platform/posix/host_facts.h"
+#include "platform/posix/out_of_descriptors.h"
 #include "platform/read_ahead/limits.h"
 
 namespace dirgauge {

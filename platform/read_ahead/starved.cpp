@@ -16,8 +16,8 @@
 #include "platform/posix/dir_reader.h"
 #include "platform/posix/identity.h"
 #include "platform/posix/out_of_descriptors.h"
-#include "platform/read_ahead/read_ahead.h"
 #include "platform/read_ahead/limits.h"
+#include "platform/read_ahead/read_ahead.h"
 
 namespace dirgauge {
 
@@ -133,9 +133,7 @@ bool ReadAhead::MoveByStepsTo(Directory* dir) {
   return true;
 }
 
-bool ReadAhead::ReturnHome() {
-  return !home_path_.empty() && StepTo(home_, home_path_.c_str());
-}
+bool ReadAhead::ReturnHome() { return !home_path_.empty() && StepTo(home_, home_path_.c_str()); }
 
 // Moves the working directory to `to` through `name`, relative to where it
 // is now ("..", a child's name, or an absolute path); false when there is no

@@ -55,11 +55,11 @@ class WinHost32Platform final : public WinHostPlatform {
   // ends a filter on the other hosts.
   bool ReaderLeft(int error) override { return IsPipeWithoutReader(error); }
 
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override { return Output(handle).Write(data, size); }
-
-  std::string ErrorText(int error) override {
-    return error == 0 ? "the output took no data" : HostErrorText(error);
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    return Output(handle).Write(data, size);
   }
+
+  std::string ErrorText(int error) override { return error == 0 ? "the output took no data" : HostErrorText(error); }
 
  protected:
   void NameEntries(std::vector<WinEntry>& entries) override {

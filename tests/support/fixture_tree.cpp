@@ -2,10 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -124,7 +123,9 @@ FixtureTree::~FixtureTree() {
   if (!failure.empty()) ADD_FAILURE() << "fixture " << root_ << " left behind: cannot " << failure;
 }
 
-void FixtureTree::Dir(const std::string& relative) const { Check(mkdir(Path(relative).c_str(), 0755) == 0, "mkdir " + relative); }
+void FixtureTree::Dir(const std::string& relative) const {
+  Check(mkdir(Path(relative).c_str(), 0755) == 0, "mkdir " + relative);
+}
 
 void FixtureTree::File(const std::string& relative, std::int64_t size) const {
   const int fd = open(Path(relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -149,7 +150,9 @@ void FixtureTree::HardLink(const std::string& existing, const std::string& relat
   Check(link(Path(existing).c_str(), Path(relative).c_str()) == 0, "link " + relative);
 }
 
-void FixtureTree::Fifo(const std::string& relative) const { Check(mkfifo(Path(relative).c_str(), 0644) == 0, "mkfifo " + relative); }
+void FixtureTree::Fifo(const std::string& relative) const {
+  Check(mkfifo(Path(relative).c_str(), 0644) == 0, "mkfifo " + relative);
+}
 
 void FixtureTree::Chain(const std::string& relative, int depth, const std::string& name) const {
   int fd = open(Path(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -23,15 +23,15 @@ inline constexpr int kStopAndContinue = -1;
 
 struct StalledReaderOptions {
   StreamKind stream = StreamKind::kPipe;
-  bool non_blocking = false;  // the program's handle in O_NONBLOCK mode
-  int interruption = 0;       // 0, kStopAndContinue or a signal number
+  bool non_blocking = false;             // the program's handle in O_NONBLOCK mode
+  int interruption = 0;                  // 0, kStopAndContinue or a signal number
   std::vector<std::string> environment;  // NAME=value entries added to the program's environment
 };
 
 struct StalledReaderRun {
-  ProgramRun run;             // status, signal, standard output and error
-  bool filled = false;        // the program waited for the full stream before it was read
-  long write_calls = -1;      // write calls the program made; -1 where the host does not say
+  ProgramRun run;         // status, signal, standard output and error
+  bool filled = false;    // the program waited for the full stream before it was read
+  long write_calls = -1;  // write calls the program made; -1 where the host does not say
 };
 
 // Runs `program` with `args` in `cwd` with standard output as `options`

@@ -79,7 +79,8 @@ void ChangeTheTree(const char* path) {
   const char* again_from = std::getenv("DG_SHIM_MOVE_AGAIN_FROM");
   const char* again_to = std::getenv("DG_SHIM_MOVE_AGAIN_TO");
   if (again_from != nullptr && again_to != nullptr && rename(again_from, again_to) != 0) abort();
-  if (const char* target = std::getenv("DG_SHIM_MOUNT_PROC"); target != nullptr && mount("proc", target, "proc", 0, nullptr) != 0) {
+  if (const char* target = std::getenv("DG_SHIM_MOUNT_PROC");
+      target != nullptr && mount("proc", target, "proc", 0, nullptr) != 0) {
     abort();
   }
 }
