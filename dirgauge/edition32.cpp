@@ -74,8 +74,6 @@ void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
 
 void Edition32::WriteIndent(std::int32_t blanks) { out_.PutBlanks(static_cast<std::size_t>(blanks)); }
 
-void Edition32::WritePathAndLineEnd(PathType path) {
-  out_.Put(paths_.Of(path), " \r\n");
-}
+void Edition32::WritePathAndLineEnd(PathType path) { out_.Put(paths_.Of(path), " \r\n"); }
 
 }  // namespace dirgauge

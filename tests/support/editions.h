@@ -11,9 +11,9 @@ namespace dirgauge::testing {
 struct Edition {
   std::string name;
   std::string program;
-  std::string rule;        // the header's last line and the closing rule
-  bool blank_after_path;   // dirgauge ends every path with a blank
-  bool short_names;        // dirgauge16 shows 8.3 names
+  std::string rule;       // the header's last line and the closing rule
+  bool blank_after_path;  // dirgauge ends every path with a blank
+  bool short_names;       // dirgauge16 shows 8.3 names
 };
 
 #ifdef DIRGAUGE_PATH

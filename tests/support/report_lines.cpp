@@ -142,7 +142,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
   std::size_t at = 0;
   while (at < length && expected[at] == actual[at]) ++at;
   const std::size_t line_start = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;
-  const auto line_number = 1 + std::count(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
+  const auto line_number =
+      1 + std::count(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
   // Lines of deep trees are kilobytes long: show the stretch where they part.
   const std::size_t column = at - line_start;
   const std::size_t from = column > 100 ? column - 100 : 0;
@@ -155,8 +156,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     return (from > 0 ? "..." : "") + Escaped(line.substr(from, kShown)) + (line.size() > from + kShown ? "..." : "");
   };
   return "line " + std::to_string(line_number) + " differs (" + std::to_string(expected.size()) + " bytes expected, " +
-         std::to_string(actual.size()) + " written)\n  expected: " + line_at(expected) + "\n  actual:   " +
-         line_at(actual);
+         std::to_string(actual.size()) + " written)\n  expected: " + line_at(expected) +
+         "\n  actual:   " + line_at(actual);
 }
 
 }  // namespace dirgauge::testing

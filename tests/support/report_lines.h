@@ -12,7 +12,7 @@ namespace dirgauge::testing {
 
 struct ReportLine {
   std::int64_t size = 0;
-  std::string rel;     // the share as printed, without "%" ("0.00", "100.00")
+  std::string rel;  // the share as printed, without "%" ("0.00", "100.00")
   std::string abs;
   std::size_t depth = 0;  // 0 for the base directory
   std::string path;
