@@ -86,15 +86,17 @@ TEST_F(HistoryOfReports, AlignsEveryDirectoryAcrossTheReports) {
   std::vector<std::string> lines;
   std::istringstream records(run.out);
   for (std::string line; std::getline(records, line);) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       R"({"path":"/srv","before":700,"after":2014,"change":1314,"state":"grown","per_day":63,"bytes":[700,1500,1300,2014]})",
-                       R"({"path":"/srv\\a","before":400,"after":1300,"change":900,"state":"grown","per_day":43,"bytes":[400,1200,1300,1300]})",
-                       R"({"path":"/srv\\a\\b","before":100,"after":100,"change":0,"state":"same","per_day":0,"bytes":[100,100,100,100]})",
-                       R"({"path":"/srv\\a\\new","before":null,"after":200,"change":200,"state":"new","per_day":10,"bytes":[null,300,200,200]})",
-                       R"({"path":"/srv\\gone","before":300,"after":null,"change":-300,"state":"gone","per_day":-14,"bytes":[300,300,null,null]})",
-                       R"({"path":"/srv\\back","before":0,"after":14,"change":14,"state":"grown","per_day":1,"bytes":[0,null,null,14]})",
-                       R"({"path":"/srv\\mid","before":null,"after":null,"change":0,"state":"between","per_day":0,"bytes":[null,0,null,null]})",
-                       R"({"path":"/srv\\late","before":null,"after":700,"change":700,"state":"new","per_day":33,"bytes":[null,null,null,700]})"}));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          R"({"path":"/srv","before":700,"after":2014,"change":1314,"state":"grown","per_day":63,"bytes":[700,1500,1300,2014]})",
+          R"({"path":"/srv\\a","before":400,"after":1300,"change":900,"state":"grown","per_day":43,"bytes":[400,1200,1300,1300]})",
+          R"({"path":"/srv\\a\\b","before":100,"after":100,"change":0,"state":"same","per_day":0,"bytes":[100,100,100,100]})",
+          R"({"path":"/srv\\a\\new","before":null,"after":200,"change":200,"state":"new","per_day":10,"bytes":[null,300,200,200]})",
+          R"({"path":"/srv\\gone","before":300,"after":null,"change":-300,"state":"gone","per_day":-14,"bytes":[300,300,null,null]})",
+          R"({"path":"/srv\\back","before":0,"after":14,"change":14,"state":"grown","per_day":1,"bytes":[0,null,null,14]})",
+          R"({"path":"/srv\\mid","before":null,"after":null,"change":0,"state":"between","per_day":0,"bytes":[null,0,null,null]})",
+          R"({"path":"/srv\\late","before":null,"after":700,"change":700,"state":"new","per_day":33,"bytes":[null,null,null,700]})"}));
 }
 
 // Siblings that print alike pair up in report order in every report, as
