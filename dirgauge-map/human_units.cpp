@@ -36,7 +36,11 @@ std::string HumanBytes(std::int64_t bytes) {
   return sign + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + std::string(kUnits[unit]);
 }
 
-std::string HumanChange(std::int64_t change) { return (change > 0 ? "+" : "") + HumanBytes(change); }
+std::string HumanChange(std::int64_t change) {
+  std::string text = change > 0 ? "+" : "";
+  text.append(HumanBytes(change));
+  return text;
+}
 
 std::string GroupedBytes(std::int64_t bytes) {
   const std::string digits = std::to_string(Magnitude(bytes));

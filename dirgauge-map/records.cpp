@@ -5,27 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dirgauge-map/host_path.h"
 #include "dirgauge-map/human_units.h"
 
 namespace dgmap {
 namespace {
-
-// Visits every directory in report order with its full path, keeping one
-// path string that grows and shrinks with the depth.
-template <typename Visit>
-void ForEachWithPath(const DirTree& tree, Visit visit) {
-  std::string path;
-  std::vector<std::size_t> ends;
-  for (std::size_t i = 0; i < tree.size(); ++i) {
-    const std::uint32_t depth = tree.depth(i);
-    ends.resize(depth);
-    path.resize(depth == 0 ? 0 : ends.back());
-    if (depth > 0) path.push_back('\\');
-    path.append(tree.name(i));
-    ends.push_back(path.size());
-    visit(i, std::string_view(path));
-  }
-}
 
 // Control bytes never reach a terminal: a report holds none, but a file
 // that only looks like one might.
@@ -50,18 +34,22 @@ std::string SpreadsheetText(std::string_view path) {
 }  // namespace
 
 void WriteCsv(const DirTree& tree, TextOut& out) {
-  out << "path,depth,total,own,rel,abs\r\n";
-  ForEachWithPath(tree, [&](std::size_t i, std::string_view path) {
+  out << "path,host_path,depth,total,own,rel,abs\r\n";
+  ForEachWithPaths(tree, [&](std::size_t i, std::string_view path, std::string_view host_path) {
     out.CsvField(SpreadsheetText(path));
+    out << ',';
+    out.CsvField(SpreadsheetText(host_path));
     out << ',' << static_cast<std::uint64_t>(tree.depth(i)) << ',' << tree.bytes(i) << ',' << tree.own(i) << ','
         << tree.rel(i) << ',' << tree.abs(i) << "\r\n";
   });
 }
 
 void WriteJsonLines(const DirTree& tree, TextOut& out) {
-  ForEachWithPath(tree, [&](std::size_t i, std::string_view path) {
+  ForEachWithPaths(tree, [&](std::size_t i, std::string_view path, std::string_view host_path) {
     out << "{\"path\":";
     out.JsonString(path);
+    out << ",\"host_path\":";
+    out.JsonString(host_path);
     out << ",\"depth\":" << static_cast<std::uint64_t>(tree.depth(i)) << ",\"total\":" << tree.bytes(i)
         << ",\"own\":" << tree.own(i) << ",\"rel\":" << tree.rel(i) << ",\"abs\":" << tree.abs(i) << "}\n";
   });
@@ -84,7 +72,7 @@ void WriteTop(const DirTree& tree, std::size_t count, bool by_own, TextOut& out)
         << std::string(human.size() < 10 ? 10 - human.size() : 0, ' ') << human << ' '
         << std::string(tree.rel(i).size() < 6 ? 6 - tree.rel(i).size() : 0, ' ') << tree.rel(i) << "% "
         << std::string(tree.abs(i).size() < 6 ? 6 - tree.abs(i).size() : 0, ' ') << tree.abs(i) << "%  "
-        << Printable(tree.path(i)) << '\n';
+        << Printable(HostPath(tree, i)) << '\n';
   }
 }
 

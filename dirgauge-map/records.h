@@ -7,11 +7,12 @@
 
 namespace dgmap {
 
-// A header row "path,depth,total,own,rel,abs", then one row per directory.
+// A header row "path,host_path,depth,total,own,rel,abs", then one row per
+// directory.
 void WriteCsv(const DirTree& tree, TextOut& out);
 
 // One JSON object per line and directory:
-// {"path":...,"depth":...,"total":...,"own":...,"rel":...,"abs":...}
+// {"path":...,"host_path":...,"depth":...,"total":...,"own":...,"rel":...,"abs":...}
 void WriteJsonLines(const DirTree& tree, TextOut& out);
 
 // The `count` largest directories, by total or by own bytes, one line each.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -319,7 +320,7 @@ TEST_F(MapCli, NeverWritesThroughOrOverASymbolicLink) {
 
   auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv", "-o", In("fifo")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(drain().rfind("path,depth,total,own,rel,abs\r\n", 0), 0u);
+  EXPECT_EQ(drain().rfind("path,host_path,depth,total,own,rel,abs\r\n", 0), 0u);
   close(reader);
 }
 
@@ -328,30 +329,33 @@ TEST_F(MapCli, WritesRecordsForOtherTools) {
   auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "path,depth,total,own,rel,abs\r\n"
-            "/t,0,450,0,0.00,0.00\r\n"
-            "/t\\a,1,400,100,88.89,0.00\r\n"
-            "/t\\a\\b,2,300,300,75.00,0.00\r\n"
-            "\"/t\\c, d\",1,50,50,11.11,0.00\r\n");
+            "path,host_path,depth,total,own,rel,abs\r\n"
+            "/t,/t,0,450,0,0.00,0.00\r\n"
+            "/t\\a,/t/a,1,400,100,88.89,0.00\r\n"
+            "/t\\a\\b,/t/a/b,2,300,300,75.00,0.00\r\n"
+            "\"/t\\c, d\",\"/t/c, d\",1,50,50,11.11,0.00\r\n");
 
   auto json = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--json"});
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(json.out,
-            "{\"path\":\"/t\",\"depth\":0,\"total\":450,\"own\":0,\"rel\":0.00,\"abs\":0.00}\n"
-            "{\"path\":\"/t\\\\a\",\"depth\":1,\"total\":400,\"own\":100,\"rel\":88.89,\"abs\":0.00}\n"
-            "{\"path\":\"/t\\\\a\\\\b\",\"depth\":2,\"total\":300,\"own\":300,\"rel\":75.00,\"abs\":0.00}\n"
-            "{\"path\":\"/t\\\\c, d\",\"depth\":1,\"total\":50,\"own\":50,\"rel\":11.11,\"abs\":0.00}\n");
+  EXPECT_EQ(
+      json.out,
+      "{\"path\":\"/t\",\"host_path\":\"/t\",\"depth\":0,\"total\":450,\"own\":0,\"rel\":0.00,\"abs\":0.00}\n"
+      "{\"path\":\"/t\\\\a\",\"host_path\":\"/t/a\",\"depth\":1,\"total\":400,\"own\":100,\"rel\":88.89,\"abs\":0.00}\n"
+      "{\"path\":\"/t\\\\a\\\\b\",\"host_path\":\"/t/a/"
+      "b\",\"depth\":2,\"total\":300,\"own\":300,\"rel\":75.00,\"abs\":0.00}\n"
+      "{\"path\":\"/t\\\\c, d\",\"host_path\":\"/t/c, "
+      "d\",\"depth\":1,\"total\":50,\"own\":50,\"rel\":11.11,\"abs\":0.00}\n");
 
   // By total the base comes first; by own bytes b does, then a, then c.
   auto top = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "2"});
   EXPECT_EQ(top.out,
             "                 450      450 B   0.00%   0.00%  /t\n"
-            "                 400      400 B  88.89%   0.00%  /t\\a\n");
+            "                 400      400 B  88.89%   0.00%  /t/a\n");
   auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "9", "--own"});
   EXPECT_EQ(own.out,
-            "                 300      300 B  75.00%   0.00%  /t\\a\\b\n"
-            "                 100      100 B  88.89%   0.00%  /t\\a\n"
-            "                  50       50 B  11.11%   0.00%  /t\\c, d\n"
+            "                 300      300 B  75.00%   0.00%  /t/a/b\n"
+            "                 100      100 B  88.89%   0.00%  /t/a\n"
+            "                  50       50 B  11.11%   0.00%  /t/c, d\n"
             "                   0        0 B   0.00%   0.00%  /t\n");
 }
 
@@ -373,18 +377,18 @@ TEST_F(MapCli, TakesSaturatedTotalsAndRefusesNegativeOnes) {
   const std::vector<Saturated> saturated = {
       {"two children at the limit below a base at the limit",
        {kMax + "  0.00%  0.00%   /t", kMax + " 100.00%  0.00%     /t\\a", kMax + " 100.00%  0.00%     /t\\b"},
-       "/t,0," + kMax + ",0,0.00,0.00\r\n/t\\a,1," + kMax + "," + kMax + ",100.00,0.00\r\n/t\\b,1," + kMax + "," +
-           kMax + ",100.00,0.00\r\n"},
+       "/t,/t,0," + kMax + ",0,0.00,0.00\r\n/t\\a,/t/a,1," + kMax + "," + kMax + ",100.00,0.00\r\n/t\\b,/t/b,1," +
+           kMax + "," + kMax + ",100.00,0.00\r\n"},
       {"a child larger than its parent",
        {"       100  0.00%  0.00%   /t", "       200 200.00%  0.00%     /t\\a"},
-       "/t,0,100,0,0.00,0.00\r\n/t\\a,1,200,200,200.00,0.00\r\n"},
+       "/t,/t,0,100,0,0.00,0.00\r\n/t\\a,/t/a,1,200,200,200.00,0.00\r\n"},
   };
   for (const Saturated& c : saturated) {
     SCOPED_TRACE(c.what);
     Write(In("r.txt"), report(c.lines));
     auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "path,depth,total,own,rel,abs\r\n" + c.csv);
+    EXPECT_EQ(csv.out, "path,host_path,depth,total,own,rel,abs\r\n" + c.csv);
     auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "9", "--own"});
     EXPECT_EQ(own.status, 0) << own.err;
     EXPECT_NE(own.out.find("                   0        0 B   0.00%   0.00%  /t\n"), std::string::npos) << own.out;
@@ -463,20 +467,28 @@ TEST_F(MapCli, CsvPathsAreInertInSpreadsheets) {
                            c.base + "\\" + c.child + " \r\n" + kRule32);
     auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    std::string paths;
+    // Each row's path and host path; the host path of a base that begins
+    // with / joins with / (no name here holds a \ of its own).
+    std::string paths, want;
     std::istringstream rows(csv.out.substr(csv.out.find('\n') + 1));
     for (std::string row; std::getline(rows, row);) {
       for (int field = 0; field < 5; ++field) row.resize(row.rfind(','));  // depth to abs: no comma
       paths += (paths.empty() ? "" : "|") + row;
     }
-    EXPECT_EQ(paths, c.csv);
+    std::istringstream cells_wanted(c.csv);
+    for (std::string cell; std::getline(cells_wanted, cell, '|');) {
+      std::string host = cell;
+      if (host.starts_with("/") || host.starts_with("\"/")) std::replace(host.begin(), host.end(), '\\', '/');
+      want += (want.empty() ? "" : "|") + cell + "," + host;
+    }
+    EXPECT_EQ(paths, want);
     for (const char byte : csv.out) {
       const auto b = static_cast<unsigned char>(byte);
       EXPECT_TRUE(b >= 0x20 ? b != 0x7F : b == '\r' || b == '\n') << "byte " << int{b};
     }
     auto json = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(cells(json.out, "{\"path\":", ",\"depth\""), c.json);
+    EXPECT_EQ(cells(json.out, "{\"path\":", ",\"host_path\""), c.json);
   }
 }
 
@@ -484,7 +496,9 @@ TEST_F(MapCli, MarksAnIncompleteReportAndStillWritesWhatItHolds) {
   Write(In("cut.txt"), kSmall.substr(0, kSmall.find("/t\\a\\b") + 3));
   auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("cut.txt"), "--csv"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "path,depth,total,own,rel,abs\r\n/t,0,450,50,0.00,0.00\r\n/t\\a,1,400,400,88.89,0.00\r\n");
+  EXPECT_EQ(
+      run.out,
+      "path,host_path,depth,total,own,rel,abs\r\n/t,/t,0,450,50,0.00,0.00\r\n/t\\a,/t/a,1,400,400,88.89,0.00\r\n");
   EXPECT_EQ(run.err, "dirgauge-map: " + In("cut.txt") +
                          ": incomplete: the report is cut short in line 11; what follows shows the 2 directories "
                          "before it\n");
