@@ -9,6 +9,7 @@
 
 #include "dirgauge-map/growth.h"
 #include "dirgauge-map/host.h"
+#include "dirgauge-map/not_counted.h"
 #include "dirgauge-map/options.h"
 #include "dirgauge-map/output_file.h"
 #include "dirgauge-map/page.h"
@@ -62,6 +63,8 @@ bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportF
     return false;
   }
   closer();
+  if (BaseLooksEmpty(report.tree))
+    Complain(Label(name) + ": " + std::string(kBaseLooksEmpty) + " (it holds 0 bytes and no subdirectory)");
   if (!report.end.complete)
     Complain(Label(name) + ": incomplete: " + report.end.reason + "; what follows shows the " +
              std::to_string(report.end.directories) + " directories before it");

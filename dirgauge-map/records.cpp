@@ -7,31 +7,10 @@
 
 #include "dirgauge-map/host_path.h"
 #include "dirgauge-map/human_units.h"
+#include "dirgauge-map/not_counted.h"
+#include "dirgauge-map/record_text.h"
 
 namespace dgmap {
-namespace {
-
-// Control bytes never reach a terminal: a report holds none, but a file
-// that only looks like one might.
-std::string Printable(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return result;
-}
-
-// A path as a spreadsheet must take it: as text. A cell that begins with
-// =, +, - or @ is read as a formula (one that can fetch from the network or
-// run a program), so such a path gets a leading ', which spreadsheets take
-// for "this is text". Control bytes become ?, as on a terminal, so no cell
-// begins with a tab or a carriage return either.
-std::string SpreadsheetText(std::string_view path) {
-  std::string text = Printable(path);
-  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) text.insert(0, 1, '\'');
-  return text;
-}
-
-}  // namespace
 
 void WriteCsv(const DirTree& tree, TextOut& out) {
   out << "path,host_path,depth,total,own,rel,abs\r\n";
@@ -64,15 +43,17 @@ void WriteTop(const DirTree& tree, std::size_t count, bool by_own, TextOut& out)
   count = std::min(count, order.size());
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
                     [&](std::int32_t a, std::int32_t b) { return key(a) != key(b) ? key(a) > key(b) : a < b; });
+  // The report's shares are of the totals: beside own bytes they would
+  // mislead, so --own leaves them out.
+  out << kNotCounted << '\n' << AlignedRight("bytes", 20) << ' ' << AlignedRight("size", 10) << ' ';
+  if (!by_own) out << AlignedRight("%rel", 7) << ' ' << AlignedRight("%abs", 7) << ' ';
+  out << " path\n";
   for (std::size_t rank = 0; rank < count; ++rank) {
     const auto i = static_cast<std::size_t>(order[rank]);
-    std::string bytes = std::to_string(key(order[rank]));
-    std::string human = HumanBytes(key(order[rank]));
-    out << std::string(bytes.size() < 20 ? 20 - bytes.size() : 0, ' ') << bytes << ' '
-        << std::string(human.size() < 10 ? 10 - human.size() : 0, ' ') << human << ' '
-        << std::string(tree.rel(i).size() < 6 ? 6 - tree.rel(i).size() : 0, ' ') << tree.rel(i) << "% "
-        << std::string(tree.abs(i).size() < 6 ? 6 - tree.abs(i).size() : 0, ' ') << tree.abs(i) << "%  "
-        << Printable(HostPath(tree, i)) << '\n';
+    out << AlignedRight(std::to_string(key(order[rank])), 20) << ' ' << AlignedRight(HumanBytes(key(order[rank])), 10)
+        << ' ';
+    if (!by_own) out << AlignedRight(tree.rel(i), 6) << "% " << AlignedRight(tree.abs(i), 6) << "% ";
+    out << ' ' << Printable(HostPath(tree, i)) << '\n';
   }
 }
 

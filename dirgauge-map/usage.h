@@ -15,7 +15,7 @@ inline constexpr const char* kUsage =
     "\n"
     "  -o, --output FILE  write to FILE (whole or not at all)\n"
     "  --top N            the N largest directories by total bytes\n"
-    "  --own              with --top: by the bytes of their own files\n"
+    "  --own              with --top: by the bytes of their own files (no shares)\n"
     "  --json             JSON lines: path, host_path, depth, total, own, rel, abs\n"
     "  --csv              the same fields as comma-separated values\n"
     "  -h, --help         this text\n"

@@ -346,17 +346,23 @@ TEST_F(MapCli, WritesRecordsForOtherTools) {
       "{\"path\":\"/t\\\\c, d\",\"host_path\":\"/t/c, "
       "d\",\"depth\":1,\"total\":50,\"own\":50,\"rel\":11.11,\"abs\":0.00}\n");
 
-  // By total the base comes first; by own bytes b does, then a, then c.
+  // By total the base comes first; by own bytes b does, then a, then c,
+  // without the shares, which are of the totals.
+  const std::string not_counted =
+      "Sizes are apparent sizes (bytes of data, not of disk blocks); directories whose names begin with a dot are not "
+      "entered, and their bytes count nowhere.\n";
   auto top = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "2"});
-  EXPECT_EQ(top.out,
-            "                 450      450 B   0.00%   0.00%  /t\n"
-            "                 400      400 B  88.89%   0.00%  /t/a\n");
+  EXPECT_EQ(top.out, not_counted +
+                         "               bytes       size    %rel    %abs  path\n"
+                         "                 450      450 B   0.00%   0.00%  /t\n"
+                         "                 400      400 B  88.89%   0.00%  /t/a\n");
   auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "9", "--own"});
-  EXPECT_EQ(own.out,
-            "                 300      300 B  75.00%   0.00%  /t/a/b\n"
-            "                 100      100 B  88.89%   0.00%  /t/a\n"
-            "                  50       50 B  11.11%   0.00%  /t/c, d\n"
-            "                   0        0 B   0.00%   0.00%  /t\n");
+  EXPECT_EQ(own.out, not_counted +
+                         "               bytes       size  path\n"
+                         "                 300      300 B  /t/a/b\n"
+                         "                 100      100 B  /t/a\n"
+                         "                  50       50 B  /t/c, d\n"
+                         "                   0        0 B  /t\n");
 }
 
 // Totals stop at 2^63-1 in both programs, so the children of a saturated
@@ -391,7 +397,7 @@ TEST_F(MapCli, TakesSaturatedTotalsAndRefusesNegativeOnes) {
     EXPECT_EQ(csv.out, "path,host_path,depth,total,own,rel,abs\r\n" + c.csv);
     auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "9", "--own"});
     EXPECT_EQ(own.status, 0) << own.err;
-    EXPECT_NE(own.out.find("                   0        0 B   0.00%   0.00%  /t\n"), std::string::npos) << own.out;
+    EXPECT_NE(own.out.find("                   0        0 B  /t\n"), std::string::npos) << own.out;
   }
 
   struct Negative {
@@ -490,6 +496,40 @@ TEST_F(MapCli, CsvPathsAreInertInSpreadsheets) {
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(cells(json.out, "{\"path\":", ",\"host_path\""), c.json);
   }
+}
+
+// Both programs report a base that does not exist as one directory of 0
+// bytes and end with status 0; every mode says so on standard error.
+TEST_F(MapCli, WarnsOfABaseThatLooksEmptyInEveryMode) {
+  Write(In("empty.txt"), kHeader32 + "         0  0.00%  0.00%   /t \r\n" + kRule32);
+  Write(In("r.txt"), kSmall);
+  // Not empty: a base of 0 bytes with an empty subdirectory, and one with
+  // bytes of its own only.
+  Write(In("zero.txt"),
+        kHeader32 + "         0  0.00%  0.00%   /t \r\n         0  0.00%  0.00%     /t\\a \r\n" + kRule32);
+  Write(In("files.txt"), kHeader32 + "         1  0.00%  0.00%   /t \r\n" + kRule32);
+  const std::string warning =
+      ": the base may not exist or may not be readable (it holds 0 bytes and no subdirectory)\n";
+  const std::vector<std::vector<std::string>> modes = {
+      {"-o", In("map.html")}, {"--top", "3"}, {"--top", "3", "--own"}, {"--json"}, {"--csv"}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.front());
+    std::vector<std::string> args = {In("empty.txt")};
+    args.insert(args.end(), mode.begin(), mode.end());
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "dirgauge-map: " + In("empty.txt") + warning);
+    for (const char* name : {"r.txt", "zero.txt", "files.txt"}) {
+      args[0] = In(name);
+      run = RunProgram(DIRGAUGE_MAP_PATH, args);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "") << name;
+    }
+  }
+  // Of two reports, the one that looks empty is named.
+  auto growth = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), In("empty.txt"), "-o", In("growth.html")});
+  EXPECT_EQ(growth.status, 0);
+  EXPECT_EQ(growth.err, "dirgauge-map: " + In("empty.txt") + warning);
 }
 
 TEST_F(MapCli, MarksAnIncompleteReportAndStillWritesWhatItHolds) {
