@@ -17,42 +17,43 @@ namespace dgmap {
 // POSIX host), else `\` (a drive letter, \\server, a relative base).
 char HostSeparator(const DirTree& tree);
 
-// What the host paths below the base begin with: the base as printed, less
-// the separator it may end in (/ or C:\), so that none is doubled.
-std::string_view HostStem(const DirTree& tree, char separator);
+// The paths of one directory after another, as printed and in the host's
+// form: the base as printed, then each name below it joined by the host's
+// separator (/usr/lib/x), which a base that ends in one (/, C:\) does not
+// get twice. Moving to the next directory in report order costs its name;
+// a move elsewhere costs the way to the nearest common ancestor.
+class PathWalk {
+ public:
+  explicit PathWalk(const DirTree& tree) : tree_(tree), separator_(HostSeparator(tree)) {}
 
-// The host path of directory `i`: the base as printed, then each name below
-// it joined by the host's separator (/usr/lib/x).
+  void MoveTo(std::size_t i);
+  std::string_view printed() const { return printed_; }
+  std::string_view host() const { return host_; }
+
+ private:
+  void KeepLevels(std::size_t levels);
+  void Enter(std::size_t i);  // a child of the last directory kept
+
+  const DirTree& tree_;
+  char separator_;
+  std::vector<std::size_t> chain_;  // from the base to the current directory
+  std::vector<std::size_t> printed_ends_;
+  std::vector<std::size_t> host_ends_;
+  std::vector<std::size_t> missing_;  // ancestors still to enter, the deepest first
+  std::string printed_;
+  std::string host_;
+};
+
+// The host path of directory `i`.
 std::string HostPath(const DirTree& tree, std::size_t i);
 
-// Visits every directory in report order with its path as printed and its
-// host path, keeping one string of each that grows and shrinks with the
-// depth: visit(index, printed, host).
+// Visits every directory in report order: visit(index, printed, host).
 template <typename Visit>
 void ForEachWithPaths(const DirTree& tree, Visit visit) {
-  const char separator = HostSeparator(tree);
-  std::string printed;
-  std::string host;
-  std::vector<std::size_t> printed_ends;
-  std::vector<std::size_t> host_ends;
+  PathWalk walk(tree);
   for (std::size_t i = 0; i < tree.size(); ++i) {
-    const std::uint32_t depth = tree.depth(i);
-    printed_ends.resize(depth);
-    host_ends.resize(depth);
-    printed.resize(depth == 0 ? 0 : printed_ends.back());
-    host.resize(depth == 0 ? 0 : host_ends.back());
-    if (depth > 0) printed.push_back('\\');
-    printed.append(tree.name(i));
-    if (depth == 0) {
-      host.assign(tree.name(i));
-    } else {
-      if (depth == 1) host.assign(HostStem(tree, separator));
-      host.push_back(separator);
-      host.append(tree.name(i));
-    }
-    printed_ends.push_back(printed.size());
-    host_ends.push_back(host.size());
-    visit(i, std::string_view(printed), std::string_view(host));
+    walk.MoveTo(i);
+    visit(i, walk.printed(), walk.host());
   }
 }
 

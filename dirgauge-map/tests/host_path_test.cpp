@@ -30,7 +30,9 @@ TEST(HostPath, JoinsNamesAsTheReportsHostDoes) {
       {"the root and a base typed with a trailing separator",
        {{0, 10, "/"}, {1, 10, "usr"}, {2, 0, "lib"}},
        {"/", "/usr", "/usr/lib"}},
-      {"a base with a trailing slash", {{0, 0, "/tmp/ex/"}, {1, 0, "a"}}, {"/tmp/ex/", "/tmp/ex/a"}},
+      {"a base with a trailing slash",
+       {{0, 0, "/tmp/ex/"}, {1, 0, "a"}, {2, 0, "b"}, {1, 0, "c"}},
+       {"/tmp/ex/", "/tmp/ex/a", "/tmp/ex/a/b", "/tmp/ex/c"}},
       {"a drive letter", {{0, 0, "C:\\tmp"}, {1, 0, "a"}, {2, 0, "b"}}, {"C:\\tmp", "C:\\tmp\\a", "C:\\tmp\\a\\b"}},
       {"a base typed with its separator", {{0, 0, "C:\\x\\"}, {1, 0, "a"}}, {"C:\\x\\", "C:\\x\\a"}},
       {"a share", {{0, 0, "\\\\server\\share"}, {1, 0, "a"}}, {"\\\\server\\share", "\\\\server\\share\\a"}},
@@ -40,14 +42,20 @@ TEST(HostPath, JoinsNamesAsTheReportsHostDoes) {
     SCOPED_TRACE(c.what);
     const dgmap::DirTree tree = dgmap::testing::TreeOf(c.lines);
     ASSERT_EQ(tree.size(), c.host.size());
-    std::vector<std::string> printed, visited;
+    std::vector<std::string> visited;
     dgmap::ForEachWithPaths(tree, [&](std::size_t i, std::string_view path, std::string_view host) {
-      printed.emplace_back(path);
+      EXPECT_EQ(path, tree.path(i));
       visited.emplace_back(host);
       EXPECT_EQ(dgmap::HostPath(tree, i), host);
     });
     EXPECT_EQ(visited, c.host);
-    for (std::size_t i = 0; i < tree.size(); ++i) EXPECT_EQ(printed[i], tree.path(i));
+    // One walk sent anywhere, here backwards, keeps both paths right.
+    dgmap::PathWalk walk(tree);
+    for (std::size_t i = tree.size(); i-- > 0;) {
+      walk.MoveTo(i);
+      EXPECT_EQ(walk.host(), c.host[i]);
+      EXPECT_EQ(walk.printed(), tree.path(i));
+    }
   }
 }
 

@@ -124,7 +124,6 @@ TEST_F(MapCli, RefusesUsageErrorsWithStatus2) {
       {In("r.txt"), "--top", "x"},
       {In("r.txt"), "--own"},
       {In("r.txt"), "--csv", "--json"},
-      {In("r.txt"), In("r.txt"), "--csv"},
       {In("r.txt"), In("r.txt"), In("r.txt")},
       {In("missing.txt"), "-o", In("out")},
       {In("r.txt"), "-o", In("no/such/folder/out.html")},
@@ -363,6 +362,79 @@ TEST_F(MapCli, WritesRecordsForOtherTools) {
                          "                 100      100 B  /t/a\n"
                          "                  50       50 B  /t/c, d\n"
                          "                   0        0 B  /t\n");
+}
+
+// Two reports: the largest changes anywhere on the terminal, and one record
+// per directory of either report. b grew by 2,000,000 bytes, "c, d" went
+// with its child, d came with its child; a, s and the base hold no change of
+// their own.
+TEST_F(MapCli, WritesWhatChangedBetweenTwoReports) {
+  Write(In("old.txt"), kHeader32 +
+                           "       460  0.00%  0.00%   /t \r\n"
+                           "       400 86.96%  0.00%     /t\\a \r\n"
+                           "       300 75.00%  0.00%       /t\\a\\b \r\n"
+                           "        50 10.87%  0.00%     /t\\c, d \r\n"
+                           "        20 40.00%  0.00%       /t\\c, d\\c2 \r\n"
+                           "        10  2.17%  0.00%     /t\\s \r\n" +
+                           kRule32);
+  Write(In("new.txt"), kHeader32 +
+                           "   2005410  0.00%  0.00%   /t \r\n"
+                           "   2000400 99.75%  0.00%     /t\\a \r\n"
+                           "   2000300 99.99%  0.00%       /t\\a\\b \r\n"
+                           "        10  0.00%  0.00%     /t\\s \r\n"
+                           "      5000  0.25%  0.00%     /t\\d \r\n"
+                           "      1000 20.00%  0.00%       /t\\d\\e \r\n" +
+                           kRule32);
+  const std::string not_counted =
+      "Sizes are apparent sizes (bytes of data, not of disk blocks); directories whose names begin with a dot are not "
+      "entered, and their bytes count nowhere.\n";
+  const std::string titles = "     change     before      after  state   path\n";
+  auto top = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--top", "9"});
+  EXPECT_EQ(top.status, 0) << top.err;
+  EXPECT_EQ(top.out, not_counted + titles +
+                         "   +1.9 MiB      300 B    1.9 MiB  grown   /t/a/b\n"
+                         "   +4.9 KiB          -    4.9 KiB  new     /t/d\n"
+                         "      -50 B       50 B          -  gone    /t/c, d\n");
+  top = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--top", "1"});
+  EXPECT_EQ(top.out, not_counted + titles + "   +1.9 MiB      300 B    1.9 MiB  grown   /t/a/b\n");
+
+  auto json = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(
+      json.out,
+      "{\"path\":\"/t\",\"host_path\":\"/t\",\"before\":460,\"after\":2005410,\"change\":2004950,\"state\":"
+      "\"grown\"}\n"
+      "{\"path\":\"/t\\\\c, d\",\"host_path\":\"/t/c, d\",\"before\":50,\"after\":null,\"change\":-50,\"state\":"
+      "\"gone\"}\n"
+      "{\"path\":\"/t\\\\c, d\\\\c2\",\"host_path\":\"/t/c, d/c2\",\"before\":20,\"after\":null,\"change\":-20,"
+      "\"state\":\"gone\"}\n"
+      "{\"path\":\"/t\\\\a\",\"host_path\":\"/t/a\",\"before\":400,\"after\":2000400,\"change\":2000000,\"state\":"
+      "\"grown\"}\n"
+      "{\"path\":\"/t\\\\a\\\\b\",\"host_path\":\"/t/a/b\",\"before\":300,\"after\":2000300,\"change\":2000000,"
+      "\"state\":\"grown\"}\n"
+      "{\"path\":\"/t\\\\s\",\"host_path\":\"/t/s\",\"before\":10,\"after\":10,\"change\":0,\"state\":\"same\"}\n"
+      "{\"path\":\"/t\\\\d\",\"host_path\":\"/t/d\",\"before\":null,\"after\":5000,\"change\":5000,\"state\":"
+      "\"new\"}\n"
+      "{\"path\":\"/t\\\\d\\\\e\",\"host_path\":\"/t/d/e\",\"before\":null,\"after\":1000,\"change\":1000,"
+      "\"state\":\"new\"}\n");
+
+  auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--csv"});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "path,host_path,before,after,change,state\r\n"
+            "/t,/t,460,2005410,2004950,grown\r\n"
+            "\"/t\\c, d\",\"/t/c, d\",50,,-50,gone\r\n"
+            "\"/t\\c, d\\c2\",\"/t/c, d/c2\",20,,-20,gone\r\n"
+            "/t\\a,/t/a,400,2000400,2000000,grown\r\n"
+            "/t\\a\\b,/t/a/b,300,2000300,2000000,grown\r\n"
+            "/t\\s,/t/s,10,10,0,same\r\n"
+            "/t\\d,/t/d,,5000,5000,new\r\n"
+            "/t\\d\\e,/t/d/e,,1000,1000,new\r\n");
+
+  // Own bytes belong to one report.
+  auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--top", "3", "--own"});
+  EXPECT_EQ(own.status, 2);
+  EXPECT_EQ(own.err, "dirgauge-map: --own goes with --top N of one report\n");
 }
 
 // Totals stop at 2^63-1 in both programs, so the children of a saturated
