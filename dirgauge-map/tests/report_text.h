@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dirgauge-map/dir_tree.h"
 #include "dirgauge-map/report_reader.h"
+#include "report/report_format.h"
 
 namespace dgmap::testing {
 
@@ -24,20 +26,28 @@ struct Line {
 };
 
 inline std::string ReportText(const std::string& base, const std::vector<Line>& lines) {
-  std::string text = "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n-- x --\r\n\r\n base directory " +
-                     base +
-                     " \r\n\r\nbytes       %rel   %abs   directory                        \r\n"
-                     "absolute                                                  \r\n" +
-                     std::string(58, '-') + "\r\n";
+  namespace format = dirgauge::report_format;
+  const format::EditionFormat& edition = format::kDirgauge;
+  std::string text;
+  const auto line_of = [&](std::string_view piece) {
+    text += piece;
+    text += format::kLineEnd;
+  };
+  const std::string base_line = std::string(format::kBaseLabel) + base + std::string(edition.after_base);
+  for (const std::string_view piece : {edition.title, edition.credits, std::string_view(), std::string_view(base_line),
+                                       std::string_view(), edition.columns, edition.absolute, format::Rule(edition)})
+    line_of(piece);
   std::vector<std::string> paths;
   for (const Line& line : lines) {
     paths.resize(static_cast<std::size_t>(line.depth));
-    paths.push_back(line.depth == 0 ? line.name : paths.back() + "\\" + line.name);
+    paths.push_back(line.depth == 0 ? line.name : paths.back() + format::kPathSeparator + line.name);
     char fields[64];
     (void)std::snprintf(fields, sizeof fields, "%10" PRId64 "  0.00%%  0.00%% ", line.bytes);
-    text += fields + std::string(static_cast<std::size_t>(2 * (line.depth + 1)), ' ') + paths.back() + " \r\n";
+    line_of(fields + std::string(format::kIndentPerLevel * static_cast<std::size_t>(line.depth + 1), ' ') +
+            paths.back() + std::string(edition.after_path));
   }
-  return text + std::string(58, '-') + "\r\n";
+  line_of(format::Rule(edition));
+  return text;
 }
 
 // The tree of a complete report text.
