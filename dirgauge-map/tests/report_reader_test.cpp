@@ -170,7 +170,7 @@ TEST(ReportReader, KeepsSharesWiderThanTheirColumn) {
   const std::string text = Report(kPrograms[1], fixture.Root());
   const Read read = ReadText(text);
   ASSERT_EQ(read.tree.size(), 2u);
-  EXPECT_GT(read.tree.abs_value(1), 100.0);
+  EXPECT_GT(std::stod(std::string(read.tree.abs(1))), 100.0);
   EXPECT_EQ(read.tree.rel(1), "100.00");
   ExpectSameDirectories(kPrograms[1], text, read);
 }
