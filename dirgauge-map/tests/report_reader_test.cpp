@@ -254,11 +254,14 @@ TEST(ReportReader, StopsWhereACutReportStops) {
 TEST(ReportReader, ReadsWhatTheDosEditionLeavesWhenItStops) {
   // 26 levels stop the DOS edition with run-time error 202 after its
   // header; into a file only the header's full 128-byte blocks come first.
-  FixtureTree deep("dgmap-");
-  deep.Chain("", 26, "L");
+  // The report goes beside the tree, in a folder of the test's own, so
+  // that it is removed with it whatever the test finds.
+  FixtureTree folder("dgmap-");
+  folder.Dir("deep");
+  folder.Chain("deep", 26, "L");
   RunOptions options;
-  options.stdout_path = deep.Root() + "/../" + "dgmap-202.txt";
-  auto run = RunProgram(DIRGAUGE16_PATH, {deep.Root()}, options);
+  options.stdout_path = folder.Path("202.txt");
+  auto run = RunProgram(DIRGAUGE16_PATH, {folder.Path("deep")}, options);
   ASSERT_EQ(run.status, 202);
   std::FILE* file = std::fopen(options.stdout_path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
@@ -266,7 +269,6 @@ TEST(ReportReader, ReadsWhatTheDosEditionLeavesWhenItStops) {
   char block[4096];
   for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
   EXPECT_EQ(std::fclose(file), 0);
-  EXPECT_EQ(std::remove(options.stdout_path.c_str()), 0);
   const Read read = ReadText(text);
   EXPECT_FALSE(read.end.complete);
   EXPECT_EQ(read.tree.size(), 0u);
