@@ -5,8 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dirgauge-map/host_path.h"
 #include "dirgauge-map/human_units.h"
-#include "dirgauge-map/utf8.h"
+#include "platform/utf8.h"
 
 namespace dgmap {
 namespace {
@@ -18,7 +19,7 @@ constexpr std::string_view kCompleteMetric = "dirgauge_report_complete";
 // characters the format escapes.
 std::string LabelValue(std::string_view path) {
   std::string escaped;
-  for (const char c : ValidUtf8(path)) {
+  for (const char c : dirgauge::utf8::ValidUtf8(path)) {
     if (c == '\\' || c == '"') {
       escaped.push_back('\\');
       escaped.push_back(c);
@@ -45,9 +46,11 @@ struct Series {
 std::vector<Series> SizeSeries(const DirTree& tree, std::uint32_t depth) {
   std::vector<Series> series;
   std::unordered_map<std::string, std::size_t> by_label;
+  PathWalk walk(tree);
   for (std::size_t i = 0; i < tree.size(); ++i) {
     if (tree.depth(i) > depth) continue;
-    std::string label = LabelValue(tree.path(i));
+    walk.MoveTo(i);
+    std::string label = LabelValue(walk.host());
     const auto [found, added] = by_label.try_emplace(label, series.size());
     if (added)
       series.push_back({std::move(label), tree.bytes(i)});
@@ -59,7 +62,7 @@ std::vector<Series> SizeSeries(const DirTree& tree, std::uint32_t depth) {
 
 // A comment line: no line feed may end it early.
 std::string CommentText(std::string_view text) {
-  std::string line = ValidUtf8(text);
+  std::string line = dirgauge::utf8::ValidUtf8(text);
   for (char& c : line)
     if (c == '\n' || c == '\r') c = '?';
   return line;
@@ -80,7 +83,7 @@ void WriteMetrics(const LoadedReport& report, std::uint32_t depth, TextOut& out)
     out << kSizeMetric << "{directory=\"" << one.label << "\"} " << one.bytes << "\n";
   out << "# HELP " << kCompleteMetric << " 1 when the report was whole, 0 when it stops early.\n"
       << "# TYPE " << kCompleteMetric << " gauge\n"
-      << kCompleteMetric << "{base=\"" << (tree.empty() ? std::string() : LabelValue(tree.path(0))) << "\"} "
+      << kCompleteMetric << "{base=\"" << (tree.empty() ? std::string() : LabelValue(tree.name(0))) << "\"} "
       << (report.end.complete ? "1" : "0") << "\n";
 }
 

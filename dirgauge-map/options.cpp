@@ -64,13 +64,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   if (options.help || options.version) return ParsedOptions{options, {}};
   if (options.reports.empty()) return Fail("name a report (a file, or - for standard input); see dirgauge-map --help");
   if (options.kind == OutputKind::Metrics && options.reports.size() != 1) return Fail("--metrics takes one report");
-  if (options.reports.size() == 2 && options.kind != OutputKind::Page)
-    return Fail("--top, --json and --csv take one report");
-  if (options.reports.size() > 2 && (options.kind == OutputKind::Top || options.kind == OutputKind::Csv))
-    return Fail("--top and --csv take one or two reports");
   if (std::count(options.reports.begin(), options.reports.end(), "-") > 1)
     return Fail("only one report can come from standard input");
   if (options.own && options.kind != OutputKind::Top) return Fail("--own goes with --top N");
+  if (options.own && options.reports.size() > 1) return Fail("--own goes with --top N of one report");
   if (options.depth && options.kind != OutputKind::Metrics) return Fail("--depth goes with --metrics");
   return ParsedOptions{options, {}};
 }

@@ -67,9 +67,9 @@ TEST_F(Metrics, GaugesDownToTheDepthWithExactBytes) {
   // 2^53 + 1 and 2^63 - 1 are not doubles: the text carries them whole.
   EXPECT_EQ(Series(run.out),
             "node_directory_size_bytes{directory=\"/t\"} 9223372036854775807\n"
-            "node_directory_size_bytes{directory=\"/t\\\\a\"} 9007199254740993\n"
-            "node_directory_size_bytes{directory=\"/t\\\\a\\\\b\"} 300\n"
-            "node_directory_size_bytes{directory=\"/t\\\\d\"} 0\n"
+            "node_directory_size_bytes{directory=\"/t/a\"} 9007199254740993\n"
+            "node_directory_size_bytes{directory=\"/t/a/b\"} 300\n"
+            "node_directory_size_bytes{directory=\"/t/d\"} 0\n"
             "dirgauge_report_complete{base=\"/t\"} 1\n");
   EXPECT_NE(run.out.find("# TYPE node_directory_size_bytes gauge\n"), std::string::npos);
   EXPECT_NE(run.out.find("# HELP node_directory_size_bytes Bytes of the files in the directory"), std::string::npos);
@@ -96,12 +96,12 @@ TEST_F(Metrics, LabelValuesAreEscapedAndValidUtf8) {
     std::string label;  // of /t\NAME, as written between the quotes
   };
   const std::vector<Case> cases = {
-      {"a double quote and what would end the series", "x\"} 1", "/t\\\\x\\\"} 1"},
-      {"a backslash of its own (a POSIX name)", "back\\slash", "/t\\\\back\\\\slash"},
-      {"braces, commas and equals", "{a=\"b\",c}", "/t\\\\{a=\\\"b\\\",c}"},
-      {"bytes that are not UTF-8", "caf\xE9-\xFF\xFE", "/t\\\\caf\xEF\xBF\xBD-\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"UTF-8 as it is", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\x81", "/t\\\\\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\x81"},
-      {"a comment marker", "# HELP x", "/t\\\\# HELP x"},
+      {"a double quote and what would end the series", "x\"} 1", "/t/x\\\"} 1"},
+      {"a backslash of its own (a POSIX name)", "back\\slash", "/t/back\\\\slash"},
+      {"braces, commas and equals", "{a=\"b\",c}", "/t/{a=\\\"b\\\",c}"},
+      {"bytes that are not UTF-8", "caf\xE9-\xFF\xFE", "/t/caf\xEF\xBF\xBD-\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"UTF-8 as it is", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\x81", "/t/\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\x81"},
+      {"a comment marker", "# HELP x", "/t/# HELP x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +117,17 @@ TEST_F(Metrics, LabelValuesAreEscapedAndValidUtf8) {
                   "\"} 400\n"
                   "dirgauge_report_complete{base=\"/t\"} 1\n");
   }
+  // A report made on Windows keeps the host's backslashes, each escaped.
+  std::string windows = kHeader;
+  windows.replace(windows.find(" /t "), 4, " C:\\T ");
+  Write(In("w.txt"),
+        windows + "       450  0.00%  0.00%   C:\\T \r\n       400 88.89%  0.00%     C:\\T\\a b \r\n" + kRule);
+  auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("w.txt"), "--metrics"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Series(run.out),
+            "node_directory_size_bytes{directory=\"C:\\\\T\"} 450\n"
+            "node_directory_size_bytes{directory=\"C:\\\\T\\\\a b\"} 400\n"
+            "dirgauge_report_complete{base=\"C:\\\\T\"} 1\n");
 }
 
 // Siblings that print alike would be two series of one name, for which the
@@ -133,9 +144,9 @@ TEST_F(Metrics, DirectoriesOfOnePathAreOneSeries) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Series(run.out),
             "node_directory_size_bytes{directory=\"/t\"} 9223372036854775807\n"
-            "node_directory_size_bytes{directory=\"/t\\\\a?b\"} 9223372036854775807\n"
-            "node_directory_size_bytes{directory=\"/t\\\\a?b\\\\c\"} 42\n"
-            "node_directory_size_bytes{directory=\"/t\\\\e\"} 5\n"
+            "node_directory_size_bytes{directory=\"/t/a?b\"} 9223372036854775807\n"
+            "node_directory_size_bytes{directory=\"/t/a?b/c\"} 42\n"
+            "node_directory_size_bytes{directory=\"/t/e\"} 5\n"
             "dirgauge_report_complete{base=\"/t\"} 1\n");
 }
 
@@ -148,7 +159,7 @@ TEST_F(Metrics, AReportThatStopsEarlySaysSo) {
   text << in.rdbuf();
   EXPECT_EQ(Series(text.str()),
             "node_directory_size_bytes{directory=\"/t\"} 450\n"
-            "node_directory_size_bytes{directory=\"/t\\\\a\"} 400\n"
+            "node_directory_size_bytes{directory=\"/t/a\"} 400\n"
             "dirgauge_report_complete{base=\"/t\"} 0\n");
 }
 
