@@ -3,6 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include "dirgauge-map/changes.h"
+#include "dirgauge-map/not_counted.h"
 #include "dirgauge-map/packed_column.h"
 
 namespace dgmap {
@@ -41,8 +43,19 @@ namespace {
 //                             the largest 64-bit value), as pairs: how many
 //                             directories are passed over, then the total
 //                             (their own bytes are then 0)
-//     "changes": {...}        the largest changes over the period: see
-//                             WriteChanges
+//     "changes": {            the largest changes between the first report
+//                             and the last, largest first (changes.h: a
+//                             change shows once, at the directory that holds
+//                             it), rows without a change left out, at most
+//                             kPageChanges of them
+//       "n": 12,
+//       "at": "...",          packed: the directory of each row, an index
+//                             into the directories above
+//       "kind": "...",        packed: 0 its own files changed, 1 new (its
+//                             whole total), 2 gone (the same)
+//       "before": "...",      packed signed: own bytes before, or the total
+//       "after": "..."}       of a gone one (after: 0), or 0 for a new one
+//     "notCounted": "..."     the line on what the reports leave out
 //   }</script>
 //
 // Exact bytes stay integers, as in the page's other data: 2 x |value| +
@@ -159,6 +172,36 @@ void WriteSteps(const History& history, TextOut& out) {
   list("totals", totals);
 }
 
+// The page lists the largest; --top gives any number of them.
+constexpr std::size_t kPageChanges = 1000;
+
+void WriteChanges(const History& history, TextOut& out) {
+  const DirTree& first = history.first().tree;
+  const DirTree& last = history.last().tree;
+  PackedColumn at, kind, before, after;
+  std::size_t rows = 0;
+  for (const Change& row : LargestChanges(first, last, CompareTrees(first, last))) {
+    if (rows == kPageChanges) break;
+    if (row.kind == ChangeKind::kOwnFiles && row.change() == 0) continue;
+    const bool gone = row.kind == ChangeKind::kGone;
+    at.Add(static_cast<std::uint64_t>(history.InTree(!gone, static_cast<std::size_t>(gone ? row.older : row.newer))));
+    kind.Add(row.kind == ChangeKind::kOwnFiles ? 0 : row.kind == ChangeKind::kNew ? 1 : 2);
+    before.AddSigned(row.before);
+    after.AddSigned(row.after);
+    ++rows;
+  }
+  out << ",\"changes\":{\"n\":" << static_cast<std::uint64_t>(rows);
+  const auto column = [&](const char* name, const PackedColumn& values) {
+    out << ",\"" << name << "\":";
+    values.WriteJson(out);
+  };
+  column("at", at);
+  column("kind", kind);
+  column("before", before);
+  column("after", after);
+  out << "}";
+}
+
 }  // namespace
 
 void WriteHistoryData(const History& history, TextOut& out) {
@@ -166,6 +209,9 @@ void WriteHistoryData(const History& history, TextOut& out) {
   WriteReports(history, out);
   WriteTree(history.tree(), out);
   WriteSteps(history, out);
+  WriteChanges(history, out);
+  out << ",\"notCounted\":";
+  out.JsonString(kNotCounted);
   out << "}</script>\n";
 }
 

@@ -6,6 +6,10 @@
 #include <limits>
 #include <string_view>
 
+#include "dirgauge-map/growth_records.h"
+#include "dirgauge-map/host_path.h"
+#include "dirgauge-map/record_text.h"
+
 namespace dgmap {
 namespace {
 
@@ -55,14 +59,15 @@ std::optional<std::int64_t> PerDay(const History& history, std::int64_t change) 
 }
 
 void WriteHistoryJson(const History& history, TextOut& out) {
-  const DirTree& tree = history.tree();
   const std::size_t last = history.reports().size() - 1;
-  for (std::size_t i = 0; i < tree.size(); ++i) {
+  ForEachWithPaths(history.tree(), [&](std::size_t i, std::string_view path, std::string_view host_path) {
     const std::int64_t before = history.bytes(0, i);
     const std::int64_t after = history.bytes(last, i);
     const std::int64_t change = Change(before, after);
     out << "{\"path\":";
-    out.JsonString(tree.path(i));
+    out.JsonString(path);
+    out << ",\"host_path\":";
+    out.JsonString(host_path);
     out << ",\"before\":";
     Bytes(out, before);
     out << ",\"after\":";
@@ -78,7 +83,61 @@ void WriteHistoryJson(const History& history, TextOut& out) {
       Bytes(out, history.bytes(k, i));
     }
     out << "]}\n";
+  });
+}
+
+void WriteHistoryCsv(const History& history, TextOut& out) {
+  out << "path,host_path,before,after,change,state,per_day";
+  for (const HistoryReport& report : history.reports()) {
+    out << ',';
+    out.CsvField(SpreadsheetText(ReportLabel(report)));
   }
+  out << "\r\n";
+  const std::size_t last = history.reports().size() - 1;
+  const auto cell = [&](std::int64_t bytes) {
+    if (bytes != History::kAbsent) out << bytes;
+  };
+  ForEachWithPaths(history.tree(), [&](std::size_t i, std::string_view path, std::string_view host_path) {
+    const std::int64_t before = history.bytes(0, i);
+    const std::int64_t after = history.bytes(last, i);
+    const std::int64_t change = Change(before, after);
+    out.CsvField(SpreadsheetText(path));
+    out << ',';
+    out.CsvField(SpreadsheetText(host_path));
+    out << ',';
+    cell(before);
+    out << ',';
+    cell(after);
+    out << ',' << change << ',' << State(before, after) << ',';
+    if (const auto per_day = PerDay(history, change)) out << *per_day;
+    for (std::size_t k = 0; k <= last; ++k) {
+      out << ',';
+      cell(history.bytes(k, i));
+    }
+    out << "\r\n";
+  });
+}
+
+std::string ReportLabel(const HistoryReport& report) {
+  return report.modified ? UtcTime(*report.modified) : report.label == "-" ? "standard input" : report.label;
+}
+
+void WriteHistoryTop(const History& history, std::size_t count, TextOut& out) {
+  const auto& reports = history.reports();
+  GrowthPeriod period;
+  period.heading = "From " + ReportLabel(reports.front()) + " to " + ReportLabel(reports.back()) + ": " +
+                   std::to_string(reports.size()) + " reports";
+  if (reports.front().modified && reports.back().modified && *reports.front().modified < *reports.back().modified) {
+    const std::int64_t seconds = *reports.back().modified - *reports.front().modified;
+    char days[32];
+    (void)std::snprintf(days, sizeof days, "%.1f", static_cast<double>(seconds) / 86400.0);
+    period.heading += std::string(", ") + days + " days";
+  }
+  period.heading += "; the largest changes between the first and the last";
+  period.per_day = [&](std::int64_t change) { return PerDay(history, change); };
+  const DirTree& first = history.first().tree;
+  const DirTree& last = history.last().tree;
+  WriteGrowthTop(first, last, CompareTrees(first, last), count, period, out);
 }
 
 }  // namespace dgmap

@@ -127,7 +127,13 @@ void WriteHistoryOutput(const Options& options, const History& history, TextOut&
     case OutputKind::Page:
       WriteHistoryPage(history, out);
       break;
-    default:  // refused by ParseOptions until written
+    case OutputKind::Csv:
+      WriteHistoryCsv(history, out);
+      break;
+    case OutputKind::Top:
+      WriteHistoryTop(history, options.top, out);
+      break;
+    case OutputKind::Metrics:  // of one report: refused by ParseOptions
       break;
   }
 }

@@ -10,6 +10,8 @@ inline constexpr const char* kUsage =
     "       dirgauge-map REPORT --json | --csv   one record per directory\n"
     "       dirgauge-map OLD NEW --top N         the N largest changes anywhere\n"
     "       dirgauge-map OLD NEW --json | --csv  a record per directory of either\n"
+    "       dirgauge-map R1 R2 R3 ... [-o FILE]  the history of many, oldest first\n"
+    "                     (also with --top N, --json or --csv)\n"
     "       dirgauge-map REPORT --metrics [--depth N]  sizes for node_exporter\n"
     "\n"
     "REPORT is a report saved from dirgauge or dirgauge16, or - for standard\n"

@@ -71,15 +71,25 @@ class HistoryOfReports : public ::testing::Test {
 constexpr std::int64_t kWeek = 7 * 86400;
 constexpr std::int64_t kStart = 1767225600;  // 2026-01-01T00:00:00Z
 
-// Four weeks of one tree, each report made from another place: the bases
-// align whatever their paths, the rest by name.
-TEST_F(HistoryOfReports, AlignsEveryDirectoryAcrossTheReports) {
-  Write("w1.txt", Report("/srv", 700, {"400 a", "100 a\\b", "300 gone", "0 back"}), kStart);
-  Write("w2.txt", Report("C:\\SRV", 1500, {"1200 a", "100 a\\b", "300 a\\new", "300 gone", "0 mid"}), kStart + kWeek);
-  Write("w3.txt", Report("/mnt/srv", 1300, {"1300 a", "100 a\\b", "200 a\\new"}), kStart + 2 * kWeek);
-  Write("w4.txt", Report("/srv", 2014, {"1300 a", "100 a\\b", "200 a\\new", "14 back", "700 late"}),
-        kStart + 3 * kWeek);
-  auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("w1.txt"), In("w2.txt"), In("w3.txt"), In("w4.txt"), "--json"});
+class FourWeeksOfReports : public HistoryOfReports {
+ protected:
+  // Four weeks of one tree, each report made from another place: the
+  // bases align whatever their paths, the rest by name. The arguments of
+  // the four reports, then `more`.
+  std::vector<std::string> Args(const std::vector<std::string>& more) const {
+    Write("w1.txt", Report("/srv", 700, {"400 a", "100 a\\b", "300 gone", "0 back"}), kStart);
+    Write("w2.txt", Report("C:\\SRV", 1500, {"1200 a", "100 a\\b", "300 a\\new", "300 gone", "0 mid"}), kStart + kWeek);
+    Write("w3.txt", Report("/mnt/srv", 1300, {"1300 a", "100 a\\b", "200 a\\new"}), kStart + 2 * kWeek);
+    Write("w4.txt", Report("/srv", 2014, {"1300 a", "100 a\\b", "200 a\\new", "14 back", "700 late"}),
+          kStart + 3 * kWeek);
+    std::vector<std::string> args = {In("w1.txt"), In("w2.txt"), In("w3.txt"), In("w4.txt")};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+};
+
+TEST_F(FourWeeksOfReports, AlignsEveryDirectoryAcrossTheReports) {
+  auto run = RunProgram(DIRGAUGE_MAP_PATH, Args({"--json"}));
   EXPECT_EQ(run.status, 0) << run.err;
   // The change per day is over the three weeks between the first and the
   // last report.
@@ -89,14 +99,44 @@ TEST_F(HistoryOfReports, AlignsEveryDirectoryAcrossTheReports) {
   EXPECT_EQ(
       lines,
       (std::vector<std::string>{
-          R"({"path":"/srv","before":700,"after":2014,"change":1314,"state":"grown","per_day":63,"bytes":[700,1500,1300,2014]})",
-          R"({"path":"/srv\\a","before":400,"after":1300,"change":900,"state":"grown","per_day":43,"bytes":[400,1200,1300,1300]})",
-          R"({"path":"/srv\\a\\b","before":100,"after":100,"change":0,"state":"same","per_day":0,"bytes":[100,100,100,100]})",
-          R"({"path":"/srv\\a\\new","before":null,"after":200,"change":200,"state":"new","per_day":10,"bytes":[null,300,200,200]})",
-          R"({"path":"/srv\\gone","before":300,"after":null,"change":-300,"state":"gone","per_day":-14,"bytes":[300,300,null,null]})",
-          R"({"path":"/srv\\back","before":0,"after":14,"change":14,"state":"grown","per_day":1,"bytes":[0,null,null,14]})",
-          R"({"path":"/srv\\mid","before":null,"after":null,"change":0,"state":"between","per_day":0,"bytes":[null,0,null,null]})",
-          R"({"path":"/srv\\late","before":null,"after":700,"change":700,"state":"new","per_day":33,"bytes":[null,null,null,700]})"}));
+          R"({"path":"/srv","host_path":"/srv","before":700,"after":2014,"change":1314,"state":"grown","per_day":63,"bytes":[700,1500,1300,2014]})",
+          R"({"path":"/srv\\a","host_path":"/srv/a","before":400,"after":1300,"change":900,"state":"grown","per_day":43,"bytes":[400,1200,1300,1300]})",
+          R"({"path":"/srv\\a\\b","host_path":"/srv/a/b","before":100,"after":100,"change":0,"state":"same","per_day":0,"bytes":[100,100,100,100]})",
+          R"({"path":"/srv\\a\\new","host_path":"/srv/a/new","before":null,"after":200,"change":200,"state":"new","per_day":10,"bytes":[null,300,200,200]})",
+          R"({"path":"/srv\\gone","host_path":"/srv/gone","before":300,"after":null,"change":-300,"state":"gone","per_day":-14,"bytes":[300,300,null,null]})",
+          R"({"path":"/srv\\back","host_path":"/srv/back","before":0,"after":14,"change":14,"state":"grown","per_day":1,"bytes":[0,null,null,14]})",
+          R"({"path":"/srv\\mid","host_path":"/srv/mid","before":null,"after":null,"change":0,"state":"between","per_day":0,"bytes":[null,0,null,null]})",
+          R"({"path":"/srv\\late","host_path":"/srv/late","before":null,"after":700,"change":700,"state":"new","per_day":33,"bytes":[null,null,null,700]})"}));
+}
+
+// The largest changes between the first and the last report, each once at
+// the directory that holds it, with the change per day over the period.
+TEST_F(FourWeeksOfReports, ListsTheLargestChangesWithTheirRate) {
+  auto top = RunProgram(DIRGAUGE_MAP_PATH, Args({"--top", "4"}));
+  EXPECT_EQ(top.status, 0) << top.err;
+  std::istringstream lines(top.out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 7u) << top.out;
+  EXPECT_EQ(got[0].rfind("Sizes are apparent sizes", 0), 0u);
+  EXPECT_EQ(got[1],
+            "From 2026-01-01T00:00:00Z to 2026-01-22T00:00:00Z: 4 reports, 21.0 days; the largest changes between "
+            "the first and the last");
+  EXPECT_EQ(got[2], "     change    per day     before      after  state   path");
+  // a's own files grew by 700 bytes; a/new, new below it, holds the rest.
+  EXPECT_EQ(got[3], "     +700 B      +33 B      300 B     1000 B  grown   /srv/a");
+  EXPECT_EQ(got[4], "     +700 B      +33 B          -      700 B  new     /srv/late");
+  EXPECT_EQ(got[5], "     -300 B      -14 B      300 B          -  gone    /srv/gone");
+  EXPECT_EQ(got[6], "     +200 B      +10 B          -      200 B  new     /srv/a/new");
+
+  // As records for a spreadsheet: a column for each report, named by its time.
+  auto csv = RunProgram(DIRGAUGE_MAP_PATH, Args({"--csv"}));
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.substr(0, csv.out.find("/srv\\a,")),
+            "path,host_path,before,after,change,state,per_day,2026-01-01T00:00:00Z,2026-01-08T00:00:00Z,"
+            "2026-01-15T00:00:00Z,2026-01-22T00:00:00Z\r\n"
+            "/srv,/srv,700,2014,1314,grown,63,700,1500,1300,2014\r\n");
+  EXPECT_NE(csv.out.find("\r\n/srv\\mid,/srv/mid,,,0,between,0,,0,,\r\n"), std::string::npos) << csv.out;
 }
 
 // Siblings that print alike pair up in report order in every report, as
@@ -235,6 +275,16 @@ TEST_F(HistoryOfReports, ThePageDataHoldsEveryReportsBytes) {
   // than the largest total, has its total given apart.
   EXPECT_EQ(Unpack(totals[0]), std::vector<std::uint64_t>{});
   EXPECT_EQ(Unpack(totals[2]), (std::vector<std::uint64_t>{0, 2 * static_cast<std::uint64_t>(kMax)}));
+  // The largest changes between the first report and the last, each at
+  // the directory that holds it: a's own files, gone, and a/new.
+  EXPECT_NE(data.find("\"changes\":{\"n\":3,"), std::string::npos);
+  EXPECT_EQ(Unpack(StringsOf(data, "at").at(0)), (std::vector<std::uint64_t>{1, 4, 3}));
+  EXPECT_EQ(Unpack(StringsOf(data, "kind").at(0)), (std::vector<std::uint64_t>{0, 2, 1}));
+  std::vector<std::int64_t> before, after;
+  for (const std::uint64_t packed : Unpack(StringsOf(data, "before").at(0))) before.push_back(Signed(packed));
+  for (const std::uint64_t packed : Unpack(StringsOf(data, "after").at(0))) after.push_back(Signed(packed));
+  EXPECT_EQ(before, (std::vector<std::int64_t>{300, 300, 0}));
+  EXPECT_EQ(after, (std::vector<std::int64_t>{kMax - 300, 0, 200}));
   // Until the page draws a history it shows the newest report's map.
   EXPECT_NE(page.find("id=\"dg-data\">{\"view\":\"map\""), std::string::npos);
 }
