@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dirgauge-map/tests/report_text.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_program.h"
 
@@ -21,31 +23,19 @@ namespace {
 using dirgauge::testing::FixtureTree;
 using dirgauge::testing::RunProgram;
 
-std::string Header(const std::string& base) {
-  return "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
-         "-- rebuilt for today's hosts by the dirgauge team --------\r\n\r\n"
-         " base directory " +
-         base +
-         " \r\n\r\n"
-         "bytes       %rel   %abs   directory                        \r\n"
-         "absolute                                                  \r\n"
-         "----------------------------------------------------------\r\n";
-}
-const std::string kRule = "----------------------------------------------------------\r\n";
-
 // A report of `base` and the lines "bytes relative-path" below it (a\b is
-// at depth 2).
+// at depth 2); without `closed`, one that stops before its closing rule.
 std::string Report(const std::string& base, std::int64_t total, const std::vector<std::string>& lines,
                    bool closed = true) {
-  std::string text = Header(base) + std::to_string(total) + "  0.00%  0.00%   " + base + " \r\n";
+  std::vector<dgmap::testing::Line> tree = {{0, total, base}};
   for (const std::string& line : lines) {
     const std::size_t blank = line.find(' ');
     const std::string path = line.substr(blank + 1);
-    std::size_t depth = 1;
-    for (const char c : path) depth += c == '\\' ? 1 : 0;
-    text += line.substr(0, blank) + "  0.00%  0.00%" + std::string(2 * depth + 3, ' ') + base + "\\" + path + " \r\n";
+    const int depth = 1 + static_cast<int>(std::count(path.begin(), path.end(), '\\'));
+    tree.push_back({depth, std::stoll(line.substr(0, blank)), path.substr(path.rfind('\\') + 1)});
   }
-  return closed ? text + kRule : text;
+  const std::string text = dgmap::testing::ReportText(base, tree);
+  return closed ? text : text.substr(0, text.rfind("\r\n", text.size() - 3) + 2);
 }
 
 std::string Slurp(const std::string& path) {

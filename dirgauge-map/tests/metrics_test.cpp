@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dirgauge-map/tests/report_text.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_program.h"
 
@@ -17,27 +18,11 @@ namespace {
 using dirgauge::testing::FixtureTree;
 using dirgauge::testing::RunProgram;
 
-const std::string kHeader =
-    "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
-    "-- rebuilt for today's hosts by the dirgauge team --------\r\n\r\n"
-    " base directory /t \r\n\r\n"
-    "bytes       %rel   %abs   directory                        \r\n"
-    "absolute                                                  \r\n"
-    "----------------------------------------------------------\r\n";
-const std::string kRule = "----------------------------------------------------------\r\n";
+using dgmap::testing::Line;
+using dgmap::testing::ReportText;
 
-// A report of the directory lines given as "bytes path" (the depth from
-// the number of backslashes after the base /t).
-std::string Report(const std::vector<std::pair<std::string, std::string>>& lines, bool closed = true) {
-  std::string text = kHeader;
-  for (const auto& [bytes, path] : lines) {
-    std::size_t depth = 0;
-    for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1)) ++depth;
-    text += std::string(bytes.size() < 10 ? 10 - bytes.size() : 0, ' ') + bytes + "  0.00%  0.00%" +
-            std::string(2 * depth + 3, ' ') + path + " \r\n";
-  }
-  return closed ? text + kRule : text;
-}
+// The text without its closing rule: a report that stops early.
+std::string Unclosed(const std::string& text) { return text.substr(0, text.rfind("\r\n", text.size() - 3) + 2); }
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -57,11 +42,10 @@ class Metrics : public ::testing::Test {
 };
 
 TEST_F(Metrics, GaugesDownToTheDepthWithExactBytes) {
-  Write(In("r.txt"), Report({{"9223372036854775807", "/t"},
-                             {"9007199254740993", "/t\\a"},
-                             {"300", "/t\\a\\b"},
-                             {"7", "/t\\a\\b\\c"},
-                             {"0", "/t\\d"}}));
+  Write(
+      In("r.txt"),
+      ReportText(
+          "/t", {{0, 9223372036854775807, "/t"}, {1, 9007199254740993, "a"}, {2, 300, "b"}, {3, 7, "c"}, {1, 0, "d"}}));
   auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--metrics"});
   EXPECT_EQ(run.status, 0) << run.err;
   // 2^53 + 1 and 2^63 - 1 are not doubles: the text carries them whole.
@@ -106,8 +90,7 @@ TEST_F(Metrics, LabelValuesAreEscapedAndValidUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The name as the only child; a backslash in it does not make it deeper.
-    Write(In("r.txt"),
-          kHeader + "       450  0.00%  0.00%   /t \r\n       400 88.89%  0.00%     /t\\" + c.name + " \r\n" + kRule);
+    Write(In("r.txt"), ReportText("/t", {{0, 450, "/t"}, {1, 400, c.name}}));
     auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--metrics"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Series(run.out),
@@ -118,10 +101,7 @@ TEST_F(Metrics, LabelValuesAreEscapedAndValidUtf8) {
                   "dirgauge_report_complete{base=\"/t\"} 1\n");
   }
   // A report made on Windows keeps the host's backslashes, each escaped.
-  std::string windows = kHeader;
-  windows.replace(windows.find(" /t "), 4, " C:\\T ");
-  Write(In("w.txt"),
-        windows + "       450  0.00%  0.00%   C:\\T \r\n       400 88.89%  0.00%     C:\\T\\a b \r\n" + kRule);
+  Write(In("w.txt"), ReportText("C:\\T", {{0, 450, "C:\\T"}, {1, 400, "a b"}}));
   auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("w.txt"), "--metrics"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Series(run.out),
@@ -134,12 +114,12 @@ TEST_F(Metrics, LabelValuesAreEscapedAndValidUtf8) {
 // collector drops the whole file: they are one, with their bytes added up
 // (at most the largest total).
 TEST_F(Metrics, DirectoriesOfOnePathAreOneSeries) {
-  Write(In("r.txt"), Report({{"9223372036854775807", "/t"},
-                             {"100", "/t\\a?b"},
-                             {"40", "/t\\a?b\\c"},
-                             {"9223372036854775800", "/t\\a?b"},
-                             {"2", "/t\\a?b\\c"},
-                             {"5", "/t\\e"}}));
+  Write(In("r.txt"), ReportText("/t", {{0, 9223372036854775807, "/t"},
+                                       {1, 100, "a?b"},
+                                       {2, 40, "c"},
+                                       {1, 9223372036854775800, "a?b"},
+                                       {2, 2, "c"},
+                                       {1, 5, "e"}}));
   auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--metrics"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Series(run.out),
@@ -151,7 +131,7 @@ TEST_F(Metrics, DirectoriesOfOnePathAreOneSeries) {
 }
 
 TEST_F(Metrics, AReportThatStopsEarlySaysSo) {
-  Write(In("cut.txt"), Report({{"450", "/t"}, {"400", "/t\\a"}}, false));
+  Write(In("cut.txt"), Unclosed(ReportText("/t", {{0, 450, "/t"}, {1, 400, "a"}})));
   auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("cut.txt"), "--metrics", "-o", In("d.prom")});
   EXPECT_EQ(run.status, 1) << run.err;
   std::ifstream in(In("d.prom"));
@@ -164,7 +144,7 @@ TEST_F(Metrics, AReportThatStopsEarlySaysSo) {
 }
 
 TEST_F(Metrics, RefusesWhatItCannotDo) {
-  Write(In("r.txt"), Report({{"450", "/t"}}));
+  Write(In("r.txt"), ReportText("/t", {{0, 450, "/t"}}));
   const std::vector<std::vector<std::string>> cases = {
       {In("r.txt"), "--depth", "2"},
       {In("r.txt"), "--metrics", "--depth"},
