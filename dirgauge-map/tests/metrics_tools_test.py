@@ -22,15 +22,8 @@ import tempfile
 import urllib.request
 
 SKIPPED = 77
-HEADER = (
-    "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
-    "-- rebuilt for today's hosts by the dirgauge team --------\r\n\r\n"
-    " base directory /t \r\n\r\n"
-    "bytes       %rel   %abs   directory                        \r\n"
-    "absolute                                                  \r\n"
-    "----------------------------------------------------------\r\n"
-).encode()
-RULE = b"----------------------------------------------------------\r\n"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import report_format as form  # noqa: E402
 
 # Names a host allows that the format must carry as one label value each.
 HOSTILE = [
@@ -49,11 +42,16 @@ HOSTILE = [
 
 def crafted_report():
     """A report of /t with each hostile name below it, and a large total."""
-    lines = [b"9223372036854775807  0.00%  0.00%   /t \r\n"]
+    def text(name):  # the bytes as they are, whatever they are
+        return name.decode("utf-8", "surrogateescape")
+
+    lines = [form.header(form.DIRGAUGE, "/t"), form.directory_line(form.DIRGAUGE, 9223372036854775807, 0, 0, 0, "/t")]
     for number, name in enumerate(HOSTILE):
-        lines.append(b"%10d  1.00%%  0.00%%     /t\\%s \r\n" % (1000 + number, name))
-        lines.append(b"%10d 50.00%%  0.00%%       /t\\%s\\inner \r\n" % (500 + number, name))
-    return HEADER + b"".join(lines) + RULE
+        path = "/t\\" + text(name)
+        lines.append(form.directory_line(form.DIRGAUGE, 1000 + number, 1, 0, 1, path))
+        lines.append(form.directory_line(form.DIRGAUGE, 500 + number, 50, 0, 2, path + "\\inner"))
+    lines.append(form.closing_rule(form.DIRGAUGE))
+    return "".join(lines).encode("utf-8", "surrogateescape")
 
 
 def real_report(dirgauge, root):
