@@ -29,6 +29,19 @@ using dirgauge::testing::RunProgram;
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// A report of a small tree, made by the 32-bit program.
+std::string RealReport() {
+  FixtureTree tree("dgmap-gz-");
+  for (const char* dir : {"a", "a/b", "a/b/c", "d", "d/e e", "f"}) tree.Dir(dir);
+  tree.File("a/b/x", 5000);
+  tree.File("d/y", 70000);
+  auto run = RunProgram(DIRGAUGE_PATH, {tree.Root()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+#ifdef DGMAP_WITH_ZLIB
+
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -61,19 +74,6 @@ Read ReadBytes(const std::string& bytes) {
   EXPECT_EQ(std::fclose(stream), 0);
   return read;
 }
-
-// A report of a small tree, made by the 32-bit program.
-std::string RealReport() {
-  FixtureTree tree("dgmap-gz-");
-  for (const char* dir : {"a", "a/b", "a/b/c", "d", "d/e e", "f"}) tree.Dir(dir);
-  tree.File("a/b/x", 5000);
-  tree.File("d/y", 70000);
-  auto run = RunProgram(DIRGAUGE_PATH, {tree.Root()});
-  EXPECT_EQ(run.status, 0) << run.err;
-  return run.out;
-}
-
-#ifdef DGMAP_WITH_ZLIB
 
 // `text` as gzip data, one member for each piece between `cuts`.
 std::string Gzip(const std::string& text, const std::vector<std::size_t>& cuts = {}) {
