@@ -1,0 +1,79 @@
+// The tree of one report as the program sends it: in report order (parents
+// before their children), each directory's parent as its distance back (0
+// for the base), its total bytes, its shares and its name.
+import { exactAt, kExactLimit, nameStarts, unpackColumn } from './columns.mjs';
+import { canonical, shareText } from './numbers.mjs';
+
+export function readTree(data) {
+  const count = data.n;
+  const back = unpackColumn(data.parent, count).values;
+  const bytesColumn = unpackColumn(data.bytes, count, true);
+  const bytes = bytesColumn.values;
+  const parent = new Int32Array(count);
+  const depth = new Int32Array(count);
+  const firstChild = new Int32Array(count).fill(-1);
+  const nextSibling = new Int32Array(count).fill(-1);
+  const lastChild = new Int32Array(count).fill(-1);
+  const own = Float64Array.from(bytes);
+  // The bytes of a directory's own files: its total less its
+  // subdirectories', never below 0 on the way (as the program computes
+  // them). Where a double could round, the directory is done again exactly.
+  const ownExact = new Map();
+  const doubtful = new Set();
+  for (let i = 0; i < count; i++) {
+    const up = back[i] === 0 ? -1 : i - back[i];
+    parent[i] = up;
+    if (up < 0) continue;
+    depth[i] = depth[up] + 1;
+    if (lastChild[up] < 0) firstChild[up] = i; else nextSibling[lastChild[up]] = i;
+    lastChild[up] = i;
+    const before = own[up];
+    const left = before - bytes[i];
+    own[up] = left > 0 ? left : 0;
+    if (!(Math.abs(before) < kExactLimit && Math.abs(bytes[i]) < kExactLimit && Math.abs(left) < kExactLimit)) doubtful.add(up);
+  }
+  for (const up of doubtful) {
+    let left = BigInt(exactAt(bytesColumn, up));
+    for (let c = firstChild[up]; c >= 0; c = nextSibling[c]) {
+      const b = BigInt(exactAt(bytesColumn, c));
+      left = left > b ? left - b : 0n;
+    }
+    const value = canonical(left);
+    if (typeof value === 'bigint') ownExact.set(up, value);
+    own[up] = Number(left);
+  }
+
+  const rel = unpackColumn(data.rel, count, true).values;
+  const abs = unpackColumn(data.abs, count, true).values;
+  const names = data.names;
+  const nameAt = nameStarts(names, count);
+  const nameOf = (i) => names.slice(nameAt[i], nameAt[i + 1] - 1);
+
+  // Children largest first, ties in report order; each list made once.
+  const sorted = new Map();
+  function children(i) {
+    let list = sorted.get(i);
+    if (list) return list;
+    list = [];
+    for (let c = firstChild[i]; c >= 0; c = nextSibling[c]) list.push(c);
+    list.sort((a, b) => bytes[b] - bytes[a] || a - b);
+    sorted.set(i, list);
+    return list;
+  }
+
+  function pathOf(i) {
+    const parts = [];
+    for (let at = i; at >= 0; at = parent[at]) parts.push(nameOf(at));
+    return parts.reverse().join('\\');
+  }
+
+  return {
+    count, parent, depth, firstChild, nextSibling, names, nameAt, nameOf, children, pathOf,
+    // As doubles, for sorting and layout; exact where a person reads them.
+    bytes, own,
+    exactBytes: (i) => exactAt(bytesColumn, i),
+    exactOwn: (i) => ownExact.get(i) ?? (firstChild[i] < 0 ? exactAt(bytesColumn, i) : own[i]),
+    relText: (i) => shareText(rel[i], data.relText[i]),
+    absText: (i) => shareText(abs[i], data.absText[i]),
+  };
+}
