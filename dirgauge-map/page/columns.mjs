@@ -8,6 +8,9 @@
 // kept exactly, as a BigInt.
 export const kExactLimit = 2 ** 53;
 
+// The scale of a varint's eighth byte: from there on its sum may round.
+const kLongVarint = 128 ** 7;
+
 // The column's numbers as doubles (`values`, the fast path that sorting and
 // layout use) and, for each number of 2^53 or more in magnitude, its exact
 // value (`exact`, index to BigInt). Seven varint bytes hold 49 bits, which
@@ -16,17 +19,15 @@ export function unpackColumn(text, n, signed = false) {
   const packed = atob(text);
   const values = new Float64Array(n);
   const exact = new Map();
-  let k = 0, value = 0, scale = 1, first = 0, negative = false;
-  for (let p = 0; p < packed.length && k < n; p++) {
+  let k = 0, value = 0, scale = 1, negative = false;
+  for (let p = 0; p < packed.length; p++) {
     const b = packed.charCodeAt(p);
-    if (scale === 1) { first = p; negative = (b & 1) === 1; }
+    if (scale === 1) negative = (b & 1) === 1;
     value += (b & 127) * scale;
     if (b >= 128) { scale *= 128; continue; }
-    if (p - first >= 7) {
-      const whole = exactVarint(packed, first, p);
-      const magnitude = signed ? whole >> 1n : whole;
-      const v = negative && signed ? -magnitude : magnitude;
-      if (magnitude >= BigInt(kExactLimit)) exact.set(k, v);
+    if (scale >= kLongVarint) {
+      const v = exactNumber(packed, p, signed, negative);
+      if (v >= kExactLimit || v <= -kExactLimit) exact.set(k, v);
       values[k++] = Number(v);
     } else if (signed) {
       const m = Math.floor(value / 2);
@@ -40,10 +41,14 @@ export function unpackColumn(text, n, signed = false) {
   return { values, exact };
 }
 
-function exactVarint(packed, first, last) {
+// The varint that ends at `last`, exactly.
+function exactNumber(packed, last, signed, negative) {
+  let first = last;
+  while (first > 0 && packed.charCodeAt(first - 1) >= 128) first--;
   let whole = 0n;
   for (let p = last; p >= first; p--) whole = (whole << 7n) | BigInt(packed.charCodeAt(p) & 127);
-  return whole;
+  if (!signed) return whole;
+  return negative ? -(whole >> 1n) : whole >> 1n;
 }
 
 // A column's value `i` exactly: a number below 2^53, a BigInt from there on.

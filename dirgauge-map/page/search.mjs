@@ -32,10 +32,11 @@ export function createFinder(tree) {
   // levels would make that quadratic).
   function pathHits(wanted) {
     const keep = wanted.length - 1;
+    const depth = tree.depths();
     const tails = [];
     const hit = new Uint8Array(tree.count);
     for (let i = 0; i < tree.count; i++) {
-      const d = tree.depth[i];
+      const d = depth[i];
       const name = folded(tree.nameOf(i));
       const p = d === 0 ? name : tails[d - 1] + '\\' + name;
       tails[d] = p.length > keep ? p.slice(p.length - keep) : p;

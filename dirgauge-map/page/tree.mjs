@@ -10,38 +10,23 @@ export function readTree(data) {
   const bytesColumn = unpackColumn(data.bytes, count, true);
   const bytes = bytesColumn.values;
   const parent = new Int32Array(count);
-  const depth = new Int32Array(count);
   const firstChild = new Int32Array(count).fill(-1);
   const nextSibling = new Int32Array(count).fill(-1);
   const lastChild = new Int32Array(count).fill(-1);
-  const own = Float64Array.from(bytes);
   // The bytes of a directory's own files: its total less its
   // subdirectories', never below 0 on the way (as the program computes
-  // them). Where a double could round, the directory is done again exactly.
-  const ownExact = new Map();
-  const doubtful = new Set();
+  // them).
+  const own = bytes.slice();
   for (let i = 0; i < count; i++) {
     const up = back[i] === 0 ? -1 : i - back[i];
     parent[i] = up;
     if (up < 0) continue;
-    depth[i] = depth[up] + 1;
     if (lastChild[up] < 0) firstChild[up] = i; else nextSibling[lastChild[up]] = i;
     lastChild[up] = i;
-    const before = own[up];
-    const left = before - bytes[i];
+    const left = own[up] - bytes[i];
     own[up] = left > 0 ? left : 0;
-    if (!(Math.abs(before) < kExactLimit && Math.abs(bytes[i]) < kExactLimit && Math.abs(left) < kExactLimit)) doubtful.add(up);
   }
-  for (const up of doubtful) {
-    let left = BigInt(exactAt(bytesColumn, up));
-    for (let c = firstChild[up]; c >= 0; c = nextSibling[c]) {
-      const b = BigInt(exactAt(bytesColumn, c));
-      left = left > b ? left - b : 0n;
-    }
-    const value = canonical(left);
-    if (typeof value === 'bigint') ownExact.set(up, value);
-    own[up] = Number(left);
-  }
+  const ownExact = exactOwnBytes(bytesColumn, parent, firstChild, nextSibling, own);
 
   const rel = unpackColumn(data.rel, count, true).values;
   const abs = unpackColumn(data.abs, count, true).values;
@@ -61,6 +46,16 @@ export function readTree(data) {
     return list;
   }
 
+  // Depths, for the search, made at its first use.
+  let depth = null;
+  function depths() {
+    if (depth === null) {
+      depth = new Int32Array(count);
+      for (let i = 1; i < count; i++) depth[i] = depth[parent[i]] + 1;
+    }
+    return depth;
+  }
+
   function pathOf(i) {
     const parts = [];
     for (let at = i; at >= 0; at = parent[at]) parts.push(nameOf(at));
@@ -68,7 +63,7 @@ export function readTree(data) {
   }
 
   return {
-    count, parent, depth, firstChild, nextSibling, names, nameAt, nameOf, children, pathOf,
+    count, parent, depths, firstChild, nextSibling, names, nameAt, nameOf, children, pathOf,
     // As doubles, for sorting and layout; exact where a person reads them.
     bytes, own,
     exactBytes: (i) => exactAt(bytesColumn, i),
@@ -76,4 +71,34 @@ export function readTree(data) {
     relText: (i) => shareText(rel[i], data.relText[i]),
     absText: (i) => shareText(abs[i], data.absText[i]),
   };
+}
+
+// Where a double may have rounded an own size (a total of 2^53 or more, or
+// a negative one, which makes the difference grow), the directory's own
+// bytes again, exactly: index to BigInt for those of 2^53 or more; `own`
+// is mended in place. With totals all below 2^53 and none negative, each
+// difference only falls from its total, and every double is exact.
+function exactOwnBytes(bytesColumn, parent, firstChild, nextSibling, own) {
+  const ownExact = new Map();
+  const bytes = bytesColumn.values;
+  let plain = bytesColumn.exact.size === 0;
+  for (let i = 0; plain && i < bytes.length; i++) if (bytes[i] < 0) plain = false;
+  if (plain) return ownExact;
+  const doubtful = new Set();
+  const large = (v) => !(v < kExactLimit && v > -kExactLimit);
+  for (let i = 0; i < bytes.length; i++) {
+    const up = parent[i];
+    if (up >= 0 && (bytes[i] < 0 || large(bytes[i]) || large(bytes[up]))) doubtful.add(up);
+  }
+  for (const up of doubtful) {
+    let left = BigInt(exactAt(bytesColumn, up));
+    for (let c = firstChild[up]; c >= 0; c = nextSibling[c]) {
+      const b = BigInt(exactAt(bytesColumn, c));
+      left = left > b ? left - b : 0n;
+    }
+    const value = canonical(left);
+    if (typeof value === 'bigint') ownExact.set(up, value);
+    own[up] = Number(left);
+  }
+  return ownExact;
 }

@@ -19,7 +19,7 @@ import tempfile
 import threading
 import time
 
-from engine import WEBDRIVER_KEYS, BrowserError, Engine, Unavailable, end_process_group
+from engine import BrowserError, Engine, Unavailable, WebDriverInput, end_process_group, find_program
 
 FIREFOX_NAMES = ("firefox-esr", "firefox")
 
@@ -42,14 +42,7 @@ PREFERENCES = {
 
 
 def find_firefox():
-    explicit = os.environ.get("DIRGAUGE_MAP_FIREFOX")
-    if explicit:
-        return explicit if os.access(explicit, os.X_OK) else None
-    for name in FIREFOX_NAMES:
-        path = shutil.which(name)
-        if path:
-            return path
-    return None
+    return find_program("DIRGAUGE_MAP_FIREFOX", FIREFOX_NAMES)
 
 
 class WebSocket:
@@ -127,7 +120,7 @@ class WebSocket:
         self.sock.close()
 
 
-class Firefox(Engine):
+class Firefox(WebDriverInput, Engine):
     name = "firefox"
 
     @staticmethod
@@ -224,25 +217,6 @@ class Firefox(Engine):
 
     def _actions(self, source):
         self.call("input.performActions", {"context": self.context, "actions": [source]})
-
-    def _pointer(self, steps):
-        self._actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps})
-
-    def move(self, x, y):
-        self._pointer([{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"}])
-
-    def click(self, x, y):
-        self._pointer([{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
-                       {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}])
-
-    def _keys(self, values):
-        steps = []
-        for value in values:
-            steps += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
-        self._actions({"type": "key", "id": "keyboard", "actions": steps})
-
-    def press(self, key):
-        self._keys([WEBDRIVER_KEYS[key]])
 
     def type_text(self, text):
         self._keys(list(text))

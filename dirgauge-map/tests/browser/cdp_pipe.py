@@ -16,21 +16,14 @@ import subprocess
 import tempfile
 import time
 
-from engine import WEBDRIVER_KEYS, BrowserError, Engine, Unavailable, end_process_group
+from engine import WEBDRIVER_KEYS, BrowserError, Engine, Unavailable, end_process_group, find_program
 
 BROWSER_NAMES = ("chromium-headless-shell", "chromium", "chromium-browser")
 
 
 def find_browser():
     """The system's headless Chromium, or None."""
-    explicit = os.environ.get("DIRGAUGE_MAP_BROWSER")
-    if explicit:
-        return explicit if os.access(explicit, os.X_OK) else None
-    for name in BROWSER_NAMES:
-        path = shutil.which(name)
-        if path:
-            return path
-    return None
+    return find_program("DIRGAUGE_MAP_BROWSER", BROWSER_NAMES)
 
 
 # DOM key name: Windows virtual key code, which Chromium wants as well.

@@ -8,12 +8,26 @@ the guard time only stops a hang, it never decides a result.
 
 
 import os
+import shutil
 import signal
 import subprocess
 
 
 class BrowserError(Exception):
     pass
+
+
+def find_program(variable, names):
+    """The program the environment variable names (None if that one is
+    not there), else the first of `names` on PATH."""
+    explicit = os.environ.get(variable)
+    if explicit:
+        return explicit if os.access(explicit, os.X_OK) else None
+    for name in names:
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
 
 
 def end_process_group(process, grace_seconds=30):
@@ -108,3 +122,30 @@ class Engine:
         if value is None:
             raise BrowserError("%s: waited %d s in vain for %s" % (self.name, guard_seconds, expression))
         return value
+
+
+class WebDriverInput:
+    """Mouse and keys as W3C WebDriver actions, which BiDi and the classic
+    protocol share; the engine sends them with `_actions`."""
+
+    def _actions(self, source):
+        raise NotImplementedError
+
+    def _pointer(self, steps):
+        self._actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps})
+
+    def _keys(self, values):
+        steps = []
+        for value in values:
+            steps += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+        self._actions({"type": "key", "id": "keyboard", "actions": steps})
+
+    def move(self, x, y):
+        self._pointer([{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"}])
+
+    def click(self, x, y):
+        self._pointer([{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
+                       {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}])
+
+    def press(self, key):
+        self._keys([WEBDRIVER_KEYS[key]])

@@ -219,9 +219,9 @@ class Checks:
         check(len(found) == 1 and found[0].endswith(base + "\\big\\inner"), "search found %s" % found)
         self.js("document.querySelector('#results button').click()")
         self.wait_current(inner)
-        # Text with a backslash runs across names, and from the base into
-        # the tree below it.
-        for text, want in (("G\\INN", ["big\\inner"]), ("base\\b", ["big", "big\\inner"]),
+        # Text with a backslash or a slash runs across names, and from the
+        # base into the tree below it.
+        for text, want in (("G\\INN", ["big\\inner"]), ("g/inn", ["big\\inner"]), ("base\\b", ["big", "big\\inner"]),
                            ("e\\big\\i", ["big\\inner"]), ("base\\big\\inner", ["big\\inner"]),
                            ("\\\u00e9t\u00e9 \u65e5", ["\u00e9t\u00e9 \u65e5\u672c"]), ("r\\x", [])):
             self.open(page)

@@ -14,14 +14,11 @@ import socket
 import subprocess
 import time
 
-from engine import WEBDRIVER_KEYS, BrowserError, Engine, Unavailable, end_process_group
+from engine import BrowserError, Engine, Unavailable, WebDriverInput, end_process_group, find_program
 
 
 def find_driver():
-    explicit = os.environ.get("DIRGAUGE_MAP_WEBKIT_DRIVER")
-    if explicit:
-        return explicit if os.access(explicit, os.X_OK) else None
-    return shutil.which("WebKitWebDriver")
+    return find_program("DIRGAUGE_MAP_WEBKIT_DRIVER", ("WebKitWebDriver",))
 
 
 def free_port():
@@ -58,7 +55,7 @@ class VirtualDisplay:
         end_process_group(self.process)
 
 
-class WebKit(Engine):
+class WebKit(WebDriverInput, Engine):
     name = "webkit"
 
     @staticmethod
@@ -144,21 +141,6 @@ class WebKit(Engine):
 
     def _actions(self, source):
         self._command("POST", "/actions", {"actions": [source]})
-
-    def _pointer(self, steps):
-        self._actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps})
-
-    def move(self, x, y):
-        self._pointer([{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"}])
-
-    def click(self, x, y):
-        self._pointer([{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
-                       {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}])
-
-    def press(self, key):
-        value = WEBDRIVER_KEYS[key]
-        self._actions({"type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": value},
-                                                                      {"type": "keyUp", "value": value}]})
 
     def type_text(self, text):
         active = self._command("GET", "/element/active")

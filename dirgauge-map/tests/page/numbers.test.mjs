@@ -30,7 +30,8 @@ test('human sizes', () => {
 
 const shared = new URL('../human_sizes.tsv', import.meta.url);
 test('human sizes: the table the program\'s C++ shares', { skip: !existsSync(shared) && 'no human_sizes.tsv yet' }, () => {
-  const rows = readFileSync(shared, 'utf8').split('\n').filter((line) => line !== '' && !line.startsWith('#'));
+  // Rows begin with the bytes; anything else (a comment, a heading) is no case.
+  const rows = readFileSync(shared, 'utf8').split('\n').filter((line) => /^-?[0-9]/.test(line));
   assert.ok(rows.length > 0);
   for (const row of rows) {
     const [bytes, text] = row.split('\t');

@@ -32,7 +32,7 @@ test('a column gives back every 64-bit value, its sign, and -0', () => {
 test('parents, depths and children in report order, children largest first', () => {
   const tree = treeOf([[0, 'B', 100], [1, 'a', 30], [2, 'x', 10], [2, 'y', 20], [1, 'b', 60], [1, 'c', 5]]);
   assert.deepEqual(Array.from(tree.parent), [-1, 0, 1, 1, 0, 0]);
-  assert.deepEqual(Array.from(tree.depth), [0, 1, 2, 2, 1, 1]);
+  assert.deepEqual(Array.from(tree.depths()), [0, 1, 2, 2, 1, 1]);
   assert.deepEqual(tree.children(0), [4, 1, 5]);
   assert.deepEqual(tree.children(1), [3, 2]);
   assert.equal(tree.pathOf(3), 'B\\a\\y');
