@@ -35,5 +35,5 @@ export function createTexts(tree, growth) {
       bytesAndHuman(growth.exactGoneBytes(r.node));
   }
 
-  return { describe, tileText, rowText, bytesAndHuman };
+  return { describe, tileText, rowText };
 }
