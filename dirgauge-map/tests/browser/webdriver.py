@@ -12,6 +12,7 @@ import os
 import shutil
 import socket
 import subprocess
+import tempfile
 import time
 
 from engine import BrowserError, Engine, Unavailable, WebDriverInput, end_process_group, find_program
@@ -55,6 +56,12 @@ class VirtualDisplay:
         end_process_group(self.process)
 
 
+# MiniBrowser's toolbar would keep its window at least 447 px wide; without
+# the widgets' own minimum sizes and spacing (the GTK theme of the browser's
+# frame, not of the page) a page area of 390 px fits.
+FRAME_STYLE = "* { min-width: 0; min-height: 0; padding: 0; margin: 0; }\n"
+
+
 class WebKit(WebDriverInput, Engine):
     name = "webkit"
 
@@ -73,6 +80,11 @@ class WebKit(WebDriverInput, Engine):
         environment = dict(os.environ)
         if self.display:
             environment["DISPLAY"] = self.display.name
+        self.settings = tempfile.mkdtemp(prefix="dgmap-webkit-")
+        os.makedirs(os.path.join(self.settings, "gtk-3.0"))
+        with open(os.path.join(self.settings, "gtk-3.0", "gtk.css"), "w") as style:
+            style.write(FRAME_STYLE)
+        environment["XDG_CONFIG_HOME"] = self.settings
         self.port = free_port()
         self.driver = subprocess.Popen([driver, "--port=%d" % self.port, "--host=127.0.0.1"], env=environment,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -153,6 +165,9 @@ class WebKit(WebDriverInput, Engine):
         self._command("POST", "/window/rect", {"width": width, "height": height})
         inner = self.evaluate("[innerWidth, innerHeight]")
         self._command("POST", "/window/rect", {"width": 2 * width - inner[0], "height": 2 * height - inner[1]})
+        inner = self.evaluate("[innerWidth, innerHeight]")
+        if inner != [width, height]:
+            raise BrowserError("WebKit's page area cannot be made %d x %d: it is %d x %d" % (width, height, *inner))
 
     def close(self):
         if self.session:
@@ -165,3 +180,4 @@ class WebKit(WebDriverInput, Engine):
         end_process_group(self.driver)
         if self.display:
             self.display.close()
+        shutil.rmtree(self.settings, ignore_errors=True)
