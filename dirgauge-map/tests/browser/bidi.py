@@ -19,7 +19,7 @@ import tempfile
 import threading
 import time
 
-from engine import BrowserError, Engine, Unavailable, WebDriverInput, end_process_group, find_program
+from engine import BrowserError, Engine, WebDriverInput, end_process_group, find_program
 
 FIREFOX_NAMES = ("firefox-esr", "firefox")
 
@@ -123,12 +123,8 @@ class WebSocket:
 class Firefox(WebDriverInput, Engine):
     name = "firefox"
 
-    @staticmethod
-    def start(width, height, guard_seconds=120):
-        executable = find_firefox()
-        if not executable:
-            raise Unavailable("no Firefox (Debian package firefox-esr) is installed")
-        return Firefox(executable, width, height, guard_seconds)
+    missing = "no Firefox (Debian package firefox-esr) is installed"
+    find = staticmethod(find_firefox)
 
     def __init__(self, executable, width, height, guard_seconds):
         self.guard = guard_seconds

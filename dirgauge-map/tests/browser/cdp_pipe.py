@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import time
 
-from engine import WEBDRIVER_KEYS, BrowserError, Engine, Unavailable, end_process_group, find_program
+from engine import WEBDRIVER_KEYS, BrowserError, Engine, end_process_group, find_program
 
 BROWSER_NAMES = ("chromium-headless-shell", "chromium", "chromium-browser")
 
@@ -35,14 +35,8 @@ assert set(_KEY_CODES) == set(WEBDRIVER_KEYS)
 class Browser(Engine):
     name = "chromium"
 
-    @staticmethod
-    def start(width, height, guard_seconds=120):
-        executable = find_browser()
-        if not executable:
-            raise Unavailable("no headless Chromium (Debian package chromium-headless-shell) is installed")
-        browser = Browser(executable, width, height, guard_seconds)
-        browser.open_page()
-        return browser
+    missing = "no headless Chromium (Debian package chromium-headless-shell) is installed"
+    find = staticmethod(find_browser)
 
     def __init__(self, executable, width=1200, height=800, guard_seconds=120):
         self.guard = guard_seconds

@@ -78,6 +78,24 @@ _WAIT = """new Promise((resolve) => {
 class Engine:
     name = "engine"
     guard = 120
+    # What is missing when find() finds nothing.
+    missing = ""
+
+    @classmethod
+    def start(cls, width, height, guard_seconds=120):
+        """The engine running, with a page area of width x height;
+        Unavailable when it is not installed."""
+        program = cls.find()
+        if not program:
+            raise Unavailable(cls.missing)
+        engine = cls(program, width, height, guard_seconds)
+        engine.open_page()
+        return engine
+
+    @staticmethod
+    def find():
+        """The program that starts the engine, or None."""
+        raise NotImplementedError
 
     # Each driver has these.
     def navigate(self, url):

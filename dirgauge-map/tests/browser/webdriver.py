@@ -65,14 +65,14 @@ FRAME_STYLE = "* { min-width: 0; min-height: 0; padding: 0; margin: 0; }\n"
 class WebKit(WebDriverInput, Engine):
     name = "webkit"
 
-    @staticmethod
-    def start(width, height, guard_seconds=120):
-        driver = find_driver()
-        if not driver:
-            raise Unavailable("no WebKitWebDriver (Debian package webkit2gtk-driver) is installed")
+    missing = "no WebKitWebDriver (Debian package webkit2gtk-driver) is installed"
+    find = staticmethod(find_driver)
+
+    @classmethod
+    def start(cls, width, height, guard_seconds=120):
         if not shutil.which("Xvfb") and not os.environ.get("DISPLAY"):
             raise Unavailable("WebKitGTK needs a display: no Xvfb (Debian package xvfb) is installed")
-        return WebKit(driver, width, height, guard_seconds)
+        return super().start(width, height, guard_seconds)
 
     def __init__(self, driver, width, height, guard_seconds):
         self.guard = guard_seconds
