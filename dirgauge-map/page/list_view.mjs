@@ -4,8 +4,9 @@ import { humanBytes, isNegative, isPositive, signedHuman } from './numbers.mjs';
 
 const kRowHeight = 26;
 
-export function createListView({ tree, growth, texts, list, spacer, head, tell, open }) {
-  const measure = document.createElement('canvas').getContext('2d');
+// `measure`: a canvas context to measure text with (the map's: making one
+// costs more than the measuring).
+export function createListView({ tree, growth, texts, list, spacer, head, measure, tell, open }) {
   let rows = [];  // {node, kind: 'dir'|'files'|'gone'}
   let selected = -1;
   let rowMax = 1;

@@ -49,7 +49,9 @@ function open(i) {
 }
 
 const mapView = createMapView({ tree, growth, texts, canvas: $('map'), tip: $('tip'), tell, open });
-const listView = createListView({ tree, growth, texts, list: $('list'), spacer: $('spacer'), head: $('listhead'), tell, open });
+const listView = createListView({
+  tree, growth, texts, list: $('list'), spacer: $('spacer'), head: $('listhead'), measure: $('map').getContext('2d'), tell, open,
+});
 const search = $('search');
 createSearchView({ tree, texts, search, results: $('results'), tell, open });
 

@@ -18,7 +18,7 @@ export function readTree(data) {
   // them).
   const own = bytes.slice();
   for (let i = 0; i < count; i++) {
-    const up = back[i] === 0 ? -1 : i - back[i];
+    const up = back[i] === 0 ? -1 : (i - back[i]) | 0;  // an integer index, not a double
     parent[i] = up;
     if (up < 0) continue;
     if (lastChild[up] < 0) firstChild[up] = i; else nextSibling[lastChild[up]] = i;
