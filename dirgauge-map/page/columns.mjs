@@ -8,47 +8,48 @@
 // kept exactly, as a BigInt.
 export const kExactLimit = 2 ** 53;
 
-// The scale of a varint's eighth byte: from there on its sum may round.
-const kLongVarint = 128 ** 7;
-
 // The column's numbers as doubles (`values`, the fast path that sorting and
 // layout use) and, for each number of 2^53 or more in magnitude, its exact
-// value (`exact`, index to BigInt). Seven varint bytes hold 49 bits, which
-// a double sums without loss; only longer numbers are read again exactly.
+// value (`exact`, index to BigInt).
 export function unpackColumn(text, n, signed = false) {
   const packed = atob(text);
   const values = new Float64Array(n);
-  const exact = new Map();
-  let k = 0, value = 0, scale = 1, negative = false;
+  let k = 0, value = 0, scale = 1, negative = false, long = false;
   for (let p = 0; p < packed.length; p++) {
     const b = packed.charCodeAt(p);
     if (scale === 1) negative = (b & 1) === 1;
     value += (b & 127) * scale;
-    if (b >= 128) { scale *= 128; continue; }
-    if (scale >= kLongVarint) {
-      const v = exactNumber(packed, p, signed, negative);
-      if (v >= kExactLimit || v <= -kExactLimit) exact.set(k, v);
-      values[k++] = Number(v);
-    } else if (signed) {
-      const m = Math.floor(value / 2);
-      values[k++] = negative ? -m : m;
-    } else {
-      values[k++] = value;
+    if (b >= 128) {
+      scale *= 128;
+      if (scale >= 562949953421312) long = true;  // 128^7: the eighth byte
+      continue;
     }
+    if (signed) { const m = Math.floor(value / 2); values[k++] = negative ? -m : m; } else values[k++] = value;
     value = 0;
     scale = 1;
   }
-  return { values, exact };
+  return { values, exact: long ? readLongNumbers(packed, values, signed) : new Map() };
 }
 
-// The varint that ends at `last`, exactly.
-function exactNumber(packed, last, signed, negative) {
-  let first = last;
-  while (first > 0 && packed.charCodeAt(first - 1) >= 128) first--;
-  let whole = 0n;
-  for (let p = last; p >= first; p--) whole = (whole << 7n) | BigInt(packed.charCodeAt(p) & 127);
-  if (!signed) return whole;
-  return negative ? -(whole >> 1n) : whole >> 1n;
+// Seven varint bytes hold 49 bits, which the loop above sums without loss;
+// a number of eight bytes or more may have rounded there. Those are read
+// again as BigInts, kept where they reach 2^53, and their doubles mended
+// (apart from the loop above, which BigInts would slow down).
+function readLongNumbers(packed, values, signed) {
+  const exact = new Map();
+  for (let p = 0, first = 0, k = 0; p < packed.length; p++) {
+    if (packed.charCodeAt(p) >= 128) continue;
+    if (p - first >= 7) {
+      let whole = 0n;
+      for (let q = p; q >= first; q--) whole = (whole << 7n) | BigInt(packed.charCodeAt(q) & 127);
+      const v = !signed ? whole : (packed.charCodeAt(first) & 1) === 1 ? -(whole >> 1n) : whole >> 1n;
+      if (v >= kExactLimit || v <= -kExactLimit) exact.set(k, v);
+      values[k] = Number(v);
+    }
+    k++;
+    first = p + 1;
+  }
+  return exact;
 }
 
 // A column's value `i` exactly: a number below 2^53, a BigInt from there on.

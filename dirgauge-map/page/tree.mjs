@@ -17,16 +17,19 @@ export function readTree(data) {
   // subdirectories', never below 0 on the way (as the program computes
   // them).
   const own = bytes.slice();
+  let negative = count > 0 && bytes[0] < 0;
   for (let i = 0; i < count; i++) {
     const up = back[i] === 0 ? -1 : (i - back[i]) | 0;  // an integer index, not a double
     parent[i] = up;
     if (up < 0) continue;
     if (lastChild[up] < 0) firstChild[up] = i; else nextSibling[lastChild[up]] = i;
     lastChild[up] = i;
-    const left = own[up] - bytes[i];
+    const b = bytes[i];
+    if (b < 0) negative = true;
+    const left = own[up] - b;
     own[up] = left > 0 ? left : 0;
   }
-  const ownExact = exactOwnBytes(bytesColumn, parent, firstChild, nextSibling, own);
+  const ownExact = bytesColumn.exact.size > 0 || negative ? exactOwnBytes(bytesColumn, parent, firstChild, nextSibling, own) : new Map();
 
   const rel = unpackColumn(data.rel, count, true).values;
   const abs = unpackColumn(data.abs, count, true).values;
@@ -76,14 +79,12 @@ export function readTree(data) {
 // Where a double may have rounded an own size (a total of 2^53 or more, or
 // a negative one, which makes the difference grow), the directory's own
 // bytes again, exactly: index to BigInt for those of 2^53 or more; `own`
-// is mended in place. With totals all below 2^53 and none negative, each
-// difference only falls from its total, and every double is exact.
+// is mended in place. (With totals all below 2^53 and none negative, each
+// difference only falls from its total, and every double is exact: this
+// is not called.)
 function exactOwnBytes(bytesColumn, parent, firstChild, nextSibling, own) {
   const ownExact = new Map();
   const bytes = bytesColumn.values;
-  let plain = bytesColumn.exact.size === 0;
-  for (let i = 0; plain && i < bytes.length; i++) if (bytes[i] < 0) plain = false;
-  if (plain) return ownExact;
   const doubtful = new Set();
   const large = (v) => !(v < kExactLimit && v > -kExactLimit);
   for (let i = 0; i < bytes.length; i++) {
