@@ -160,14 +160,18 @@ class WebKit(WebDriverInput, Engine):
         self._command("POST", "/element/%s/value" % element, {"text": text})
 
     def set_viewport(self, width, height):
-        """The window sized so that its page area is width x height (the
-        window's frame around it measured, not assumed)."""
-        self._command("POST", "/window/rect", {"width": width, "height": height})
-        inner = self.evaluate("[innerWidth, innerHeight]")
-        self._command("POST", "/window/rect", {"width": 2 * width - inner[0], "height": 2 * height - inner[1]})
-        inner = self.evaluate("[innerWidth, innerHeight]")
-        if inner != [width, height]:
-            raise BrowserError("WebKit's page area cannot be made %d x %d: it is %d x %d" % (width, height, *inner))
+        """The window sized so that its page area is width x height. The
+        frame around the page is measured, not assumed, each time once the
+        page has seen the window's new size (a window just opened may not
+        have laid out its frame yet), until the page area is right."""
+        outer = [width, height]
+        for _ in range(5):
+            self._command("POST", "/window/rect", {"width": outer[0], "height": outer[1]})
+            inner = self.wait_for("outerWidth === %d && outerHeight === %d && [innerWidth, innerHeight]" % tuple(outer))
+            if inner == [width, height]:
+                return
+            outer = [outer[0] + width - inner[0], outer[1] + height - inner[1]]
+        raise BrowserError("WebKit's page area cannot be made %d x %d: it is %d x %d" % (width, height, *inner))
 
     def close(self):
         if self.session:

@@ -45,6 +45,8 @@ test('own bytes never go below 0 on the way, as the program computes them', () =
   // Crafted totals: children larger than their parent, then a negative one.
   const tree = treeOf([[0, 'B', 10], [1, 'a', 15], [1, 'b', -4]]);
   assert.equal(tree.exactOwn(0), 4);
+  // A negative total makes the difference grow past 2^53, where a double rounds.
+  assert.equal(treeOf([[0, 'B', 2 ** 53 - 1], [1, 'a', -2]]).exactOwn(0), 2n ** 53n + 1n);
 });
 
 test('byte counts past 2^53 stay exact, own bytes too', () => {
