@@ -1,0 +1,120 @@
+#include "dirgauge-map/browse/browser.h"
+
+#include <algorithm>
+
+#include "dirgauge-map/browse/search.h"
+
+namespace dgmap::browse {
+
+Browser::Browser(const Model& model) : model_(model), sort_key_(model.growth() ? SortKey::Change : SortKey::Size) {
+  levels_.push_back(LevelOf(model_.root()));
+}
+
+Level Browser::LevelOf(Place place) const {
+  Level level{place, model_.RowsOf(place)};
+  SortRows(model_, measure_, sort_key_, level.rows);
+  return level;
+}
+
+void Browser::Select(Level& level, Row row) {
+  const auto found = std::find(level.rows.begin(), level.rows.end(), row);
+  level.selected = found == level.rows.end() ? 0 : static_cast<std::size_t>(found - level.rows.begin());
+}
+
+void Browser::Move(std::ptrdiff_t rows) {
+  Level& level = levels_.back();
+  const auto last = static_cast<std::ptrdiff_t>(level.rows.size()) - 1;
+  const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(level.selected) + rows;
+  level.selected = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(to, 0, last));
+}
+
+void Browser::MoveToFirst() { levels_.back().selected = 0; }
+
+void Browser::MoveToLast() { levels_.back().selected = levels_.back().rows.size() - 1; }
+
+bool Browser::Enter() {
+  const Row row = selected();
+  if (row.kind == RowKind::OwnFiles) return false;
+  levels_.push_back(LevelOf(row.place));
+  return true;
+}
+
+bool Browser::Leave() {
+  if (levels_.size() == 1) return false;
+  levels_.pop_back();
+  return true;
+}
+
+void Browser::CycleSort() {
+  sort_key_ = NextSortKey(sort_key_, model_.growth());
+  Reorder();
+}
+
+void Browser::ToggleMeasure() {
+  measure_ = measure_ == Measure::Total ? Measure::Own : Measure::Total;
+  Reorder();
+}
+
+// Sorts every level again, each keeping the row it had selected.
+void Browser::Reorder() {
+  for (Level& level : levels_) {
+    const Row kept = level.rows[level.selected];
+    SortRows(model_, measure_, sort_key_, level.rows);
+    Select(level, kept);
+  }
+}
+
+std::uint64_t Browser::Rank(Place place) const {
+  const Row row{place, RowKind::Directory};
+  const std::int64_t after = model_.After(row, Measure::Total);
+  if (!model_.growth()) return static_cast<std::uint64_t>(after);
+  const std::int64_t before = model_.Before(row, Measure::Total);
+  return after >= before ? static_cast<std::uint64_t>(after - before) : static_cast<std::uint64_t>(before - after);
+}
+
+std::size_t Browser::Search(std::string_view text) {
+  hits_ = FindPaths(model_, text);
+  // Ranked once, then sorted by the numbers: a search that finds every
+  // directory of a large report must not rank each one many times.
+  std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
+  ranked.reserve(hits_.size());
+  for (std::size_t i = 0; i < hits_.size(); ++i) ranked.emplace_back(Rank(hits_[i]), i);
+  std::sort(ranked.begin(), ranked.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  std::vector<Place> sorted;
+  sorted.reserve(hits_.size());
+  for (const auto& [rank, i] : ranked) sorted.push_back(hits_[i]);
+  hits_ = std::move(sorted);
+  hit_ = 0;
+  if (!hits_.empty()) GoTo(hits_[0]);
+  return hits_.size();
+}
+
+bool Browser::StepHit(int step) {
+  if (hits_.empty()) return false;
+  const std::size_t count = hits_.size();
+  hit_ = step > 0 ? (hit_ + 1) % count : (hit_ + count - 1) % count;
+  GoTo(hits_[hit_]);
+  return true;
+}
+
+void Browser::GoTo(Place place) {
+  const std::vector<Place> chain = model_.Chain(place);
+  levels_.clear();
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    levels_.push_back(LevelOf(chain[i]));
+    Select(levels_.back(), Row{chain[i + 1], RowKind::Directory});
+  }
+  if (levels_.empty()) levels_.push_back(LevelOf(chain.back()));  // the root itself
+}
+
+void Browser::Fit(std::size_t visible) {
+  Level& level = levels_.back();
+  if (visible == 0) return;
+  if (level.selected < level.top) level.top = level.selected;
+  if (level.selected >= level.top + visible) level.top = level.selected + 1 - visible;
+  // No blank rows at the end while there are rows above to fill them.
+  if (level.rows.size() >= visible && level.top > level.rows.size() - visible) level.top = level.rows.size() - visible;
+}
+
+}  // namespace dgmap::browse

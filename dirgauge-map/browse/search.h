@@ -1,0 +1,18 @@
+// Finding directories by their paths, as the page's search does: `/` and
+// `\` both separate names, and ASCII letters match in either case.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "dirgauge-map/browse/model.h"
+
+namespace dgmap::browse {
+
+// The directories whose path holds `text` where the match ends in their
+// own name (so the directories below such a one, whose paths hold the
+// text too, are not hits of their own): those of the newer tree in report
+// order, then those gone from it. Empty for an empty text.
+std::vector<Place> FindPaths(const Model& model, std::string_view text);
+
+}  // namespace dgmap::browse
