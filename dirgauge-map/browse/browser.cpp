@@ -114,7 +114,7 @@ void Browser::Fit(std::size_t visible) {
   if (level.selected < level.top) level.top = level.selected;
   if (level.selected >= level.top + visible) level.top = level.selected + 1 - visible;
   // No blank rows at the end while there are rows above to fill them.
-  if (level.rows.size() >= visible && level.top > level.rows.size() - visible) level.top = level.rows.size() - visible;
+  level.top = std::min(level.top, level.rows.size() > visible ? level.rows.size() - visible : 0);
 }
 
 }  // namespace dgmap::browse

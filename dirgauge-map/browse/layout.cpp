@@ -41,7 +41,7 @@ class LineMaker {
 
   // `safe` at the right of a column of `width`.
   LineMaker& Right(std::string_view safe, int width, Style style = Style::Plain) {
-    Blank(width - TextWidth(safe));
+    Blank(width - TextWidth(safe), style);
     return Add(safe, style);
   }
 

@@ -119,7 +119,9 @@ std::unique_ptr<Terminal> Terminal::Open(std::string& error) {
   sigset_t blocked;
   (void)sigemptyset(&blocked);
   for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
-    (void)sigaction(kStopSignals[i], &note, &parts->before[i]);
+    (void)sigaction(kStopSignals[i], nullptr, &parts->before[i]);
+    if (parts->before[i].sa_handler == SIG_IGN) continue;  // left ignored, as whoever started it wants
+    (void)sigaction(kStopSignals[i], &note, nullptr);
     (void)sigaddset(&blocked, kStopSignals[i]);
   }
   (void)sigaddset(&blocked, SIGWINCH);

@@ -1,0 +1,258 @@
+// The browser without a terminal: the rows of a directory and their orders,
+// walking in and out, the growth view's rows, and the search by path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dirgauge-map/browse/browser.h"
+#include "dirgauge-map/browse/model.h"
+#include "dirgauge-map/browse/search.h"
+#include "dirgauge-map/tests/browse/report_tree.h"
+
+namespace {
+
+using dgmap::DirTree;
+using dgmap::browse::Browser;
+using dgmap::browse::Change;
+using dgmap::browse::FindPaths;
+using dgmap::browse::Measure;
+using dgmap::browse::Model;
+using dgmap::browse::Place;
+using dgmap::browse::Row;
+using dgmap::browse::RowKind;
+using dgmap::testing::ReportTree;
+
+// /usr: lib 600 (own 100; python 500 with site-packages 450), share 250
+// (own 250), Bin 250 (own 250: ties share), local 0; own files 100.
+DirTree Usr() {
+  return ReportTree("/usr", {{0, 1200, ""},
+                             {1, 600, "lib"},
+                             {2, 500, "python"},
+                             {3, 450, "site-packages"},
+                             {1, 250, "share"},
+                             {1, 250, "Bin"},
+                             {1, 0, "local"}});
+}
+
+// What a row shows: the name (own files: "*") and the bytes after.
+std::vector<std::string> Shown(const Browser& browser) {
+  std::vector<std::string> shown;
+  for (const Row& row : browser.current().rows) {
+    const std::string name = row.kind == RowKind::OwnFiles ? "*" : std::string(browser.model().Name(row.place));
+    shown.push_back(name + " " + std::to_string(browser.model().After(row, browser.measure())));
+  }
+  return shown;
+}
+
+std::string SelectedName(const Browser& browser) {
+  const Row row = browser.selected();
+  return row.kind == RowKind::OwnFiles ? "*" : std::string(browser.model().Name(row.place));
+}
+
+TEST(BrowseRows, LargestFirstWithTheOwnFilesAsARowAndTiesInReportOrder) {
+  const DirTree usr = Usr();
+  const Model model(usr);
+  Browser browser(model);
+  EXPECT_EQ(Shown(browser), (std::vector<std::string>{"lib 600", "share 250", "Bin 250", "* 100", "local 0"}));
+}
+
+TEST(BrowseRows, OrdersCycleAndKeepTheSelectedRow) {
+  const DirTree usr = Usr();
+  const Model model(usr);
+  Browser browser(model);
+  browser.Move(2);  // Bin
+  browser.CycleSort();
+  EXPECT_EQ(browser.sort_key(), dgmap::browse::SortKey::Name);
+  // Own files first, then by name with case aside.
+  EXPECT_EQ(Shown(browser), (std::vector<std::string>{"* 100", "Bin 250", "lib 600", "local 0", "share 250"}));
+  EXPECT_EQ(SelectedName(browser), "Bin");
+  browser.CycleSort();  // one report: no order by change
+  EXPECT_EQ(browser.sort_key(), dgmap::browse::SortKey::Size);
+  EXPECT_EQ(SelectedName(browser), "Bin");
+
+  browser.ToggleMeasure();  // own bytes: lib keeps 100 of its 600
+  EXPECT_EQ(Shown(browser), (std::vector<std::string>{"share 250", "Bin 250", "lib 100", "* 100", "local 0"}));
+  EXPECT_EQ(SelectedName(browser), "Bin");
+}
+
+TEST(BrowseRows, EnterAndLeaveComeBackToTheRowLeft) {
+  const DirTree usr = Usr();
+  const Model model(usr);
+  Browser browser(model);
+  EXPECT_FALSE(browser.Leave());  // the base has nothing above it
+  ASSERT_TRUE(browser.Enter());   // lib
+  EXPECT_EQ(Shown(browser), (std::vector<std::string>{"python 500", "* 100"}));
+  ASSERT_TRUE(browser.Enter());  // python
+  ASSERT_TRUE(browser.Enter());  // site-packages: only its own files
+  EXPECT_EQ(Shown(browser), (std::vector<std::string>{"* 450"}));
+  EXPECT_FALSE(browser.Enter());  // the own files are no directory
+  ASSERT_TRUE(browser.Leave());
+  ASSERT_TRUE(browser.Leave());
+  browser.Move(1);  // lib's own files
+  ASSERT_TRUE(browser.Leave());
+  EXPECT_TRUE(browser.at_root());
+  EXPECT_EQ(SelectedName(browser), "lib");
+  browser.Move(100);  // stops at the ends
+  EXPECT_EQ(SelectedName(browser), "local");
+  browser.Move(-100);
+  EXPECT_EQ(SelectedName(browser), "lib");
+}
+
+// Between two reports: src grew, docs shrank, logs is new, cache is gone
+// (with its subdirectory, which is no row of the base), the own files grew.
+class GrowthRows : public ::testing::Test {
+ protected:
+  DirTree older = ReportTree(
+      "/srv",
+      {{0, 1000, ""}, {1, 300, "src"}, {1, 400, "docs"}, {1, 250, "cache"}, {2, 200, "thumbs"}, {1, 40, "same"}});
+  DirTree newer =
+      ReportTree("/srv", {{0, 1210, ""}, {1, 40, "same"}, {1, 700, "src"}, {1, 380, "docs"}, {1, 30, "logs"}});
+  Model model{older, newer};
+};
+
+struct GrowthRow {
+  std::string name;
+  std::int64_t before;
+  std::int64_t after;
+  Change change;
+  bool operator==(const GrowthRow&) const = default;
+};
+
+std::vector<GrowthRow> GrowthShown(const Browser& browser) {
+  std::vector<GrowthRow> shown;
+  const Model& model = browser.model();
+  for (const Row& row : browser.current().rows) {
+    const std::string name = row.kind == RowKind::OwnFiles ? "*" : std::string(model.Name(row.place));
+    shown.push_back({name, model.Before(row, browser.measure()), model.After(row, browser.measure()),
+                     model.ChangeOf(row, browser.measure())});
+  }
+  return shown;
+}
+
+TEST_F(GrowthRows, LargestChangeFirstWithNewAndGoneMarked) {
+  Browser browser(model);
+  EXPECT_EQ(browser.sort_key(), dgmap::browse::SortKey::Change);
+  EXPECT_EQ(GrowthShown(browser), (std::vector<GrowthRow>{
+                                      {"src", 300, 700, Change::Grown},
+                                      {"cache", 250, 0, Change::Gone},
+                                      {"*", 10, 60, Change::Grown},
+                                      {"logs", 0, 30, Change::New},
+                                      {"docs", 400, 380, Change::Shrunk},
+                                      {"same", 40, 40, Change::Same},
+                                  }));
+  // A gone directory can be entered: what it held is gone too.
+  browser.Move(1);
+  ASSERT_TRUE(browser.Enter());
+  EXPECT_EQ(GrowthShown(browser),
+            (std::vector<GrowthRow>{{"thumbs", 200, 0, Change::Gone}, {"*", 50, 0, Change::Gone}}));
+  // The sizes in the newer report, then names, then the change again.
+  ASSERT_TRUE(browser.Leave());
+  browser.CycleSort();
+  EXPECT_EQ(browser.sort_key(), dgmap::browse::SortKey::Size);
+  EXPECT_EQ(GrowthShown(browser).front().name, "src");
+  EXPECT_EQ(GrowthShown(browser).back().name, "cache");
+  browser.CycleSort();
+  browser.CycleSort();
+  EXPECT_EQ(browser.sort_key(), dgmap::browse::SortKey::Change);
+}
+
+// The page's rule for paths: `/` and `\` both separate, ASCII case aside.
+TEST(BrowseSearch, FindsPathsWhereTheTextEndsInTheirOwnName) {
+  const DirTree usr = ReportTree("/usr", {{0, 1000, ""},
+                                          {1, 600, "lib"},
+                                          {2, 500, "python3"},
+                                          {3, 450, "site-packages"},
+                                          {4, 10, "lib"},
+                                          {1, 300, "share"},
+                                          {2, 5, "Python3"},
+                                          {1, 50, "x\\y"}});
+  const Model model(usr);
+  struct Case {
+    const char* text;
+    std::vector<std::string> paths;  // as printed, in report order
+  };
+  const std::vector<Case> cases = {
+      // Within a name: the directories below a hit are no hits of their own.
+      {"lib", {"/usr\\lib", "/usr\\lib\\python3\\site-packages\\lib"}},
+      {"PYTHON", {"/usr\\lib\\python3", "/usr\\share\\Python3"}},
+      // Across names, with either separator, the base's own included.
+      {"lib/python", {"/usr\\lib\\python3"}},
+      {"lib\\python", {"/usr\\lib\\python3"}},
+      {"/usr/share", {"/usr\\share"}},
+      {"3/site-packages/l", {"/usr\\lib\\python3\\site-packages\\lib"}},
+      // A `\` in a name separates as well.
+      {"x/y", {"/usr\\x\\y"}},
+      {"nowhere", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> paths;
+    for (const Place& place : FindPaths(model, c.text))
+      paths.push_back(usr.path(static_cast<std::size_t>(place.index)));
+    EXPECT_EQ(paths, c.paths);
+  }
+}
+
+TEST(BrowseSearch, HitsGoLargestFirstIntoTheDirectoryHoldingThem) {
+  const DirTree usr = ReportTree(
+      "/usr",
+      {{0, 1000, ""}, {1, 100, "small-cache"}, {1, 800, "lib"}, {2, 700, "deep"}, {3, 600, "cache"}, {1, 0, "cache"}});
+  const Model model(usr);
+  Browser browser(model);
+  ASSERT_EQ(browser.Search("cache"), 3u);
+  EXPECT_EQ(model.newer().path(static_cast<std::size_t>(browser.current().place.index)), "/usr\\lib\\deep");
+  EXPECT_EQ(SelectedName(browser), "cache");
+  ASSERT_TRUE(browser.StepHit(1));
+  EXPECT_TRUE(browser.at_root());
+  EXPECT_EQ(SelectedName(browser), "small-cache");
+  ASSERT_TRUE(browser.StepHit(1));
+  EXPECT_EQ(browser.hit_number(), 3u);
+  ASSERT_TRUE(browser.StepHit(1));  // round to the first
+  EXPECT_EQ(browser.hit_number(), 1u);
+  ASSERT_TRUE(browser.StepHit(-1));  // and back round the start
+  EXPECT_EQ(browser.hit_number(), 3u);
+  EXPECT_EQ(SelectedName(browser), "cache");
+  // Backspace climbs from a hit as from anywhere.
+  ASSERT_TRUE(browser.StepHit(-1));
+  ASSERT_TRUE(browser.StepHit(-1));
+  ASSERT_TRUE(browser.Leave());
+  ASSERT_TRUE(browser.Leave());
+  EXPECT_EQ(SelectedName(browser), "lib");
+
+  EXPECT_EQ(browser.Search("nothing like it"), 0u);
+  EXPECT_FALSE(browser.StepHit(1));
+}
+
+TEST_F(GrowthRows, SearchFindsGoneDirectoriesAndRanksByChange) {
+  Browser browser(model);
+  // The base /srv (+210), same (0), src (+400), docs (-20) and logs (+30)
+  // of the newer; thumbs (-200), gone below cache, of the older.
+  ASSERT_EQ(browser.Search("s"), 6u);
+  EXPECT_EQ(SelectedName(browser), "src");
+  ASSERT_TRUE(browser.StepHit(1));
+  EXPECT_TRUE(browser.at_root());  // the base: shown as the top
+  ASSERT_TRUE(browser.StepHit(1));
+  EXPECT_EQ(SelectedName(browser), "thumbs");
+  EXPECT_TRUE(browser.current().place.gone);
+  ASSERT_TRUE(browser.Leave());
+  EXPECT_TRUE(browser.at_root());
+  EXPECT_EQ(SelectedName(browser), "cache");
+}
+
+// A path is kept only as far back as a match can begin: a deep chain must
+// still match across its last names, and nowhere twice.
+TEST(BrowseSearch, DeepChainsMatchAcrossTheirLastNames) {
+  std::vector<dgmap::testing::TreeLine> lines = {{0, 1, ""}};
+  for (int depth = 1; depth <= 3000; ++depth) lines.push_back({depth, 1, depth == 2999 ? "ab" : "a"});
+  const DirTree chain = ReportTree("/c", lines);
+  const Model model(chain);
+  const std::vector<Place> found = FindPaths(model, "a\\a\\ab\\a");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(chain.depth(static_cast<std::size_t>(found[0].index)), 3000u);
+  EXPECT_EQ(FindPaths(model, "ab").size(), 1u);
+  EXPECT_EQ(FindPaths(model, "a/a").size(), 2998u);  // depths 2 to 2999
+}
+
+}  // namespace
