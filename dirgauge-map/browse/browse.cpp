@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <clocale>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "dirgauge-map/browse/browser.h"
 #include "dirgauge-map/browse/display_text.h"
@@ -25,6 +28,12 @@ bool Browse(const std::vector<std::unique_ptr<LoadedReport>>& reports, std::stri
     error = (newer.label == "-" ? std::string("standard input") : newer.label) + ": no directory to browse";
     return false;
   }
+  // Reading leaves freed blocks in the heap; back to the system with them
+  // before the screen takes memory of its own, so that the whole run needs
+  // no more than reading does.
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);
+#endif
   // Names are shown in the terminal's character set, with its widths.
   (void)std::setlocale(LC_CTYPE, "");
   const browse::Model model =

@@ -65,6 +65,7 @@ void Browser::Reorder() {
 }
 
 std::uint64_t Browser::Rank(Place place) const {
+  if (!model_.growth()) return static_cast<std::uint64_t>(model_.newer().bytes(static_cast<std::size_t>(place.index)));
   const Row row{place, RowKind::Directory};
   const std::int64_t after = model_.After(row, Measure::Total);
   if (!model_.growth()) return static_cast<std::uint64_t>(after);
@@ -72,21 +73,58 @@ std::uint64_t Browser::Rank(Place place) const {
   return after >= before ? static_cast<std::uint64_t>(after - before) : static_cast<std::uint64_t>(before - after);
 }
 
+std::uint32_t Browser::Pack(Place place) {
+  return static_cast<std::uint32_t>(place.index) | (place.gone ? std::uint32_t{1} << 31 : 0);
+}
+
+Place Browser::Unpack(std::uint32_t hit) {
+  return Place{static_cast<std::int32_t>(hit & ~(std::uint32_t{1} << 31)), (hit >> 31) != 0};
+}
+
+// Puts the hits up to `hit` (and a good many more) in their order: the
+// largest first, ties in report order. A batch is chosen as partial_sort
+// would, a heap of the best so far at the front whose least is on top,
+// but with the rank of that least kept: most hits then cost one rank and
+// one comparison.
+void Browser::RankHitsUpTo(std::size_t hit) {
+  constexpr std::size_t kAtOnce = 512;
+  if (hit < ranked_) return;
+  const auto higher = [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint64_t rank_a = Rank(Unpack(a));
+    const std::uint64_t rank_b = Rank(Unpack(b));
+    return rank_a != rank_b ? rank_a > rank_b : a < b;
+  };
+  const auto from = hits_.begin() + static_cast<std::ptrdiff_t>(ranked_);
+  if (hit >= ranked_ + kAtOnce || hits_.size() - ranked_ <= kAtOnce) {  // all the rest, then
+    std::sort(from, hits_.end(), higher);
+    ranked_ = hits_.size();
+    return;
+  }
+  const auto batch_end = from + kAtOnce;
+  std::make_heap(from, batch_end, higher);
+  std::uint64_t least = Rank(Unpack(*from));
+  for (auto at = batch_end; at != hits_.end(); ++at) {
+    const std::uint64_t rank = Rank(Unpack(*at));
+    if (rank < least || (rank == least && *at > *from)) continue;
+    std::pop_heap(from, batch_end, higher);
+    std::iter_swap(batch_end - 1, at);
+    std::push_heap(from, batch_end, higher);
+    least = Rank(Unpack(*from));
+  }
+  std::sort_heap(from, batch_end, higher);
+  ranked_ += kAtOnce;
+}
+
 std::size_t Browser::Search(std::string_view text) {
-  hits_ = FindPaths(model_, text);
-  // Ranked once, then sorted by the numbers: a search that finds every
-  // directory of a large report must not rank each one many times.
-  std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
-  ranked.reserve(hits_.size());
-  for (std::size_t i = 0; i < hits_.size(); ++i) ranked.emplace_back(Rank(hits_[i]), i);
-  std::sort(ranked.begin(), ranked.end(),
-            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-  std::vector<Place> sorted;
-  sorted.reserve(hits_.size());
-  for (const auto& [rank, i] : ranked) sorted.push_back(hits_[i]);
-  hits_ = std::move(sorted);
+  hits_.clear();
+  hits_.shrink_to_fit();
+  FindPaths(model_, text, [&](Place place) { hits_.push_back(Pack(place)); });
+  ranked_ = 0;
   hit_ = 0;
-  if (!hits_.empty()) GoTo(hits_[0]);
+  if (!hits_.empty()) {
+    RankHitsUpTo(0);
+    GoTo(Unpack(hits_[0]));
+  }
   return hits_.size();
 }
 
@@ -94,7 +132,8 @@ bool Browser::StepHit(int step) {
   if (hits_.empty()) return false;
   const std::size_t count = hits_.size();
   hit_ = step > 0 ? (hit_ + 1) % count : (hit_ + count - 1) % count;
-  GoTo(hits_[hit_]);
+  RankHitsUpTo(hit_);
+  GoTo(Unpack(hits_[hit_]));
   return true;
 }
 

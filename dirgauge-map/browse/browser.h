@@ -42,7 +42,9 @@ class Browser {
   void ToggleMeasure();
 
   // Looks for `text` in the paths (see FindPaths) and goes to the first
-  // hit, the largest; the number of hits.
+  // hit, the largest; the number of hits. The hits are ranked as far as
+  // they are visited: a text that every directory holds costs no sort of
+  // a million.
   std::size_t Search(std::string_view text);
   // To the next hit (`step` 1) or the one before (-1), round the ends:
   // the directory holding it, with the hit selected. False without hits.
@@ -59,6 +61,11 @@ class Browser {
   std::uint64_t Rank(Place place) const;
 
  private:
+  // A hit as four bytes: the index, and the top bit for gone (so that the
+  // newer's come first in report order).
+  static std::uint32_t Pack(Place place);
+  static Place Unpack(std::uint32_t hit);
+  void RankHitsUpTo(std::size_t hit);
   Level LevelOf(Place place) const;
   void Select(Level& level, Row row);
   void Reorder();
@@ -68,7 +75,8 @@ class Browser {
   SortKey sort_key_;
   Measure measure_ = Measure::Total;
   std::vector<Level> levels_;
-  std::vector<Place> hits_;
+  std::vector<std::uint32_t> hits_;
+  std::size_t ranked_ = 0;  // hits_ before it are in their order, those after rank no higher
   std::size_t hit_ = 0;
 };
 

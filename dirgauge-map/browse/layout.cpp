@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "dirgauge-map/browse/shared_texts.h"
 #include "dirgauge-map/human_units.h"
@@ -66,7 +67,14 @@ class LineMaker {
   Line line_;
 };
 
-std::string Signed(std::int64_t change, std::string text) { return change > 0 ? "+" + text : text; }
+// Text of pieces; `"(" + text` of a temporary makes GCC 12 warn wrongly.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
+std::string Signed(std::int64_t change, const std::string& text) { return change > 0 ? Joined({"+", text}) : text; }
 
 std::string ShareText(std::int64_t part, std::int64_t whole) {
   const double share = whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
@@ -179,7 +187,7 @@ std::vector<Line> HeaderLines(const View& view, int columns) {
   const std::int64_t after = model.After(root, Measure::Total);
   if (!model.growth()) {
     LineMaker total(columns, cs);
-    total.Add(HumanBytes(after)).Add("  (" + ExactBytes(after) + " bytes)");
+    total.Add(HumanBytes(after)).Add(Joined({"  (", ExactBytes(after), " bytes)"}));
     lines.push_back(total.Take());
   } else {
     const std::int64_t before = model.Before(root, Measure::Total);
@@ -190,7 +198,7 @@ std::vector<Line> HeaderLines(const View& view, int columns) {
     lines.push_back(human.Take());
     LineMaker exact(columns, cs);
     exact.Add(ExactBytes(before) + Arrow(cs) + ExactBytes(after) + " bytes  ")
-        .Add("(" + Signed(after - before, ExactBytes(after - before)) + ")", style);
+        .Add(Joined({"(", Signed(after - before, ExactBytes(after - before)), ")"}), style);
     lines.push_back(exact.Take());
   }
   return lines;
@@ -215,7 +223,7 @@ bool ShowsNotCounted(const View& view, int rows, int columns) {
 }
 
 std::string SortText(const Browser& browser) {
-  std::string text = "by " + std::string(SortKeyName(browser.sort_key()));
+  std::string text = Joined({"by ", SortKeyName(browser.sort_key())});
   if (browser.measure() == Measure::Own) text += ", own files";
   return text + " ";
 }
@@ -279,7 +287,7 @@ Line StatusLine(const View& view, int columns) {
   const Charset cs = view.charset;
   LineMaker line(columns, cs);
   if (view.prompting) {
-    line.Add(CutStart("/" + SafeText(view.prompt, cs) + "_", columns, cs), Style::Status);
+    line.Add(CutStart(Joined({"/", SafeText(view.prompt, cs), "_"}), columns, cs), Style::Status);
     return line.Take(Style::Status);
   }
   const Level& level = browser.current();

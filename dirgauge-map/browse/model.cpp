@@ -12,15 +12,31 @@ std::int64_t BytesOf(const DirTree& tree, std::size_t i, Measure measure) {
 
 bool ByParent(const GoneDirectory& a, const GoneDirectory& b) { return a.parent < b.parent; }
 
+std::vector<std::int32_t> SeparatedNames(const DirTree& tree) {
+  std::vector<std::int32_t> found;
+  for (std::size_t i = 0; i < tree.size(); ++i)
+    if (tree.name(i).find_first_of("/\\") != std::string_view::npos) found.push_back(static_cast<std::int32_t>(i));
+  return found;
+}
+
 }  // namespace
 
-Model::Model(const DirTree& only) : newer_(only) {}
+Model::Model(const DirTree& only) : newer_(only), newer_separated_(SeparatedNames(only)) {}
 
 Model::Model(const DirTree& older, const DirTree& newer)
-    : older_(&older), newer_(newer), growth_(CompareTrees(older, newer)), older_matched_(older.size(), false) {
+    : older_(&older),
+      newer_(newer),
+      growth_(CompareTrees(older, newer)),
+
+      newer_separated_(SeparatedNames(newer)),
+      older_separated_(SeparatedNames(older)) {
+  for (const GoneDirectory& gone : growth_.gone) {
+    std::size_t end = static_cast<std::size_t>(gone.older) + 1;
+    while (end < older.size() && older.depth(end) > older.depth(static_cast<std::size_t>(gone.older))) ++end;
+    gone_runs_.push_back({gone.older, static_cast<std::int32_t>(end), gone.parent});
+  }
+  std::sort(gone_runs_.begin(), gone_runs_.end(), [](const GoneRun& a, const GoneRun& b) { return a.begin < b.begin; });
   std::stable_sort(growth_.gone.begin(), growth_.gone.end(), ByParent);
-  for (const std::int32_t match : growth_.older)
-    if (match != DirTree::kNone) older_matched_[static_cast<std::size_t>(match)] = true;
 }
 
 std::int32_t Model::OlderMatch(Place place) const {
@@ -71,18 +87,14 @@ std::string_view Model::Name(Place place) const { return TreeOf(place).name(stat
 std::vector<Place> Model::Chain(Place place) const {
   std::vector<Place> chain;
   if (place.gone) {
-    // Up the older tree to the first gone directory, whose parent is in both.
-    std::int32_t at = place.index;
-    while (true) {
+    // Up the older tree to the gone directory its run begins with, whose
+    // parent is in both.
+    const auto run = std::prev(std::upper_bound(gone_runs_.begin(), gone_runs_.end(), place.index,
+                                                [](std::int32_t at, const GoneRun& r) { return at < r.begin; }));
+    for (std::int32_t at = place.index; at != run->begin; at = older_->parent(static_cast<std::size_t>(at)))
       chain.push_back({at, true});
-      const std::int32_t up = older_->parent(static_cast<std::size_t>(at));
-      if (up == DirTree::kNone || older_matched_[static_cast<std::size_t>(up)]) break;
-      at = up;
-    }
-    const auto top = std::find_if(growth_.gone.begin(), growth_.gone.end(),
-                                  [&](const GoneDirectory& gone) { return gone.older == at; });
-    if (top == growth_.gone.end()) return {root()};  // the older root itself: it has no place in the newer
-    place = Place{top->parent, false};
+    chain.push_back({run->begin, true});
+    place = Place{run->parent, false};
   }
   for (std::int32_t at = place.index; at != DirTree::kNone; at = newer_.parent(static_cast<std::size_t>(at)))
     chain.push_back({at, false});

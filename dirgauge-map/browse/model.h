@@ -64,9 +64,21 @@ class Model {
   // The places from the root down to `place`, both included.
   std::vector<Place> Chain(Place place) const;
 
-  // Whether a directory of the older tree has no match in the newer (it is
-  // gone, or below one that is).
-  bool Unmatched(std::size_t older_index) const { return !older_matched_[older_index]; }
+  // The directories of the older tree gone from the newer: each gone one
+  // whose parent is in both, with all below it, a run in report order.
+  struct GoneRun {
+    std::int32_t begin;   // the gone directory, in the older tree
+    std::int32_t end;     // past the last below it
+    std::int32_t parent;  // its parent, in the newer tree
+  };
+  const std::vector<GoneRun>& GoneRuns() const { return gone_runs_; }
+
+  // The directories of the newer (or the older) tree whose names hold a
+  // `/` or `\`, in report order: the base, and names from a host that
+  // allows a `\` in them.
+  const std::vector<std::int32_t>& NamesWithSeparators(bool older) const {
+    return older ? older_separated_ : newer_separated_;
+  }
 
   // A number that puts rows in report order: the newer's, then the older's
   // gone ones, own files last.
@@ -77,8 +89,10 @@ class Model {
 
   const DirTree* older_ = nullptr;
   const DirTree& newer_;
-  Growth growth_;                    // gone sorted by the newer parent
-  std::vector<bool> older_matched_;  // by index in the older tree
+  Growth growth_;                   // gone sorted by the newer parent
+  std::vector<GoneRun> gone_runs_;  // by where they begin
+  std::vector<std::int32_t> newer_separated_;
+  std::vector<std::int32_t> older_separated_;
 };
 
 }  // namespace dgmap::browse

@@ -2,8 +2,8 @@
 // `\` both separate names, and ASCII letters match in either case.
 #pragma once
 
+#include <functional>
 #include <string_view>
-#include <vector>
 
 #include "dirgauge-map/browse/model.h"
 
@@ -12,7 +12,8 @@ namespace dgmap::browse {
 // The directories whose path holds `text` where the match ends in their
 // own name (so the directories below such a one, whose paths hold the
 // text too, are not hits of their own): those of the newer tree in report
-// order, then those gone from it. Empty for an empty text.
-std::vector<Place> FindPaths(const Model& model, std::string_view text);
+// order, then those gone from it, each handed to `found` (none for an
+// empty text).
+void FindPaths(const Model& model, std::string_view text, const std::function<void(Place)>& found);
 
 }  // namespace dgmap::browse

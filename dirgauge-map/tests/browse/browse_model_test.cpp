@@ -2,6 +2,7 @@
 // walking in and out, the growth view's rows, and the search by path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ using dgmap::browse::Place;
 using dgmap::browse::Row;
 using dgmap::browse::RowKind;
 using dgmap::testing::ReportTree;
+
+std::vector<Place> Found(const Model& model, std::string_view text) {
+  std::vector<Place> found;
+  FindPaths(model, text, [&](Place place) { found.push_back(place); });
+  return found;
+}
 
 // /usr: lib 600 (own 100; python 500 with site-packages 450), share 250
 // (own 250), Bin 250 (own 250: ties share), local 0; own files 100.
@@ -166,7 +173,10 @@ TEST(BrowseSearch, FindsPathsWhereTheTextEndsInTheirOwnName) {
                                           {4, 10, "lib"},
                                           {1, 300, "share"},
                                           {2, 5, "Python3"},
-                                          {1, 50, "x\\y"}});
+                                          {1, 50, "x\\y"},
+                                          {1, 20, "ab"},
+                                          {2, 10, "cd"},
+                                          {3, 5, "e\\f"}});
   const Model model(usr);
   struct Case {
     const char* text;
@@ -183,14 +193,15 @@ TEST(BrowseSearch, FindsPathsWhereTheTextEndsInTheirOwnName) {
       {"3/site-packages/l", {"/usr\\lib\\python3\\site-packages\\lib"}},
       // A `\` in a name separates as well.
       {"x/y", {"/usr\\x\\y"}},
+      {"cd/e/f", {"/usr\\ab\\cd\\e\\f"}},
+      {"ab/cd", {"/usr\\ab\\cd"}},  // not e\f below it, though it holds a separator
       {"nowhere", {}},
       {"", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<std::string> paths;
-    for (const Place& place : FindPaths(model, c.text))
-      paths.push_back(usr.path(static_cast<std::size_t>(place.index)));
+    for (const Place& place : Found(model, c.text)) paths.push_back(usr.path(static_cast<std::size_t>(place.index)));
     EXPECT_EQ(paths, c.paths);
   }
 }
@@ -225,6 +236,28 @@ TEST(BrowseSearch, HitsGoLargestFirstIntoTheDirectoryHoldingThem) {
   EXPECT_FALSE(browser.StepHit(1));
 }
 
+// Hits are ranked as far as they are visited: the order must hold past
+// the first batch, round the end and back.
+TEST(BrowseSearch, ManyHitsKeepTheirOrderAllTheWay) {
+  std::vector<dgmap::testing::TreeLine> lines = {{0, 3000000, ""}};
+  for (int k = 0; k < 1500; ++k) lines.push_back({1, (k * 7919) % 1000, "hit" + std::to_string(k)});
+  const DirTree tree = ReportTree("/t", lines);
+  const Model model(tree);
+  Browser browser(model);
+  ASSERT_EQ(browser.Search("hit"), 1500u);
+  std::vector<std::int64_t> sizes;
+  for (std::size_t k = 0; k < 1500; ++k) {
+    sizes.push_back(model.After(browser.selected(), Measure::Total));
+    ASSERT_TRUE(browser.StepHit(1));
+  }
+  EXPECT_EQ(browser.hit_number(), 1u);
+  EXPECT_TRUE(std::is_sorted(sizes.rbegin(), sizes.rend()));
+  ASSERT_TRUE(browser.StepHit(-1));  // the last: the smallest
+  EXPECT_EQ(model.After(browser.selected(), Measure::Total), sizes.back());
+  // Ties in report order: hit0 and hit1000 are both 0 bytes.
+  EXPECT_EQ(std::string(model.Name(browser.selected().place)), "hit1000");
+}
+
 TEST_F(GrowthRows, SearchFindsGoneDirectoriesAndRanksByChange) {
   Browser browser(model);
   // The base /srv (+210), same (0), src (+400), docs (-20) and logs (+30)
@@ -248,11 +281,11 @@ TEST(BrowseSearch, DeepChainsMatchAcrossTheirLastNames) {
   for (int depth = 1; depth <= 3000; ++depth) lines.push_back({depth, 1, depth == 2999 ? "ab" : "a"});
   const DirTree chain = ReportTree("/c", lines);
   const Model model(chain);
-  const std::vector<Place> found = FindPaths(model, "a\\a\\ab\\a");
+  const std::vector<Place> found = Found(model, "a\\a\\ab\\a");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(chain.depth(static_cast<std::size_t>(found[0].index)), 3000u);
-  EXPECT_EQ(FindPaths(model, "ab").size(), 1u);
-  EXPECT_EQ(FindPaths(model, "a/a").size(), 2998u);  // depths 2 to 2999
+  EXPECT_EQ(Found(model, "ab").size(), 1u);
+  EXPECT_EQ(Found(model, "a/a").size(), 2998u);  // depths 2 to 2999
 }
 
 }  // namespace
