@@ -68,7 +68,6 @@ std::uint64_t Browser::Rank(Place place) const {
   if (!model_.growth()) return static_cast<std::uint64_t>(model_.newer().bytes(static_cast<std::size_t>(place.index)));
   const Row row{place, RowKind::Directory};
   const std::int64_t after = model_.After(row, Measure::Total);
-  if (!model_.growth()) return static_cast<std::uint64_t>(after);
   const std::int64_t before = model_.Before(row, Measure::Total);
   return after >= before ? static_cast<std::uint64_t>(after - before) : static_cast<std::uint64_t>(before - after);
 }

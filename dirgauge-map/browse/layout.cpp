@@ -152,7 +152,7 @@ std::vector<std::string> Wrapped(std::string_view text, int columns, std::size_t
     const std::size_t space = text.find(' ');
     const std::string word(text.substr(0, space));
     text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-    const std::string joined = line.empty() ? word : line + " " + word;
+    const std::string joined = line.empty() ? word : Joined({line, " ", word});
     if (!line.empty() && TextWidth(joined) > columns) {
       lines.push_back(line);
       line = word;
@@ -162,7 +162,7 @@ std::vector<std::string> Wrapped(std::string_view text, int columns, std::size_t
   }
   if (!line.empty()) lines.push_back(line);
   while (lines.size() > count && count > 0) {
-    lines[count - 1] += " " + lines[count];
+    lines[count - 1].append(" ").append(lines[count]);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(count));
   }
   if (count == 0) lines.clear();

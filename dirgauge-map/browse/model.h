@@ -45,7 +45,8 @@ class Model {
   bool growth() const { return older_ != nullptr; }
   const DirTree& newer() const { return newer_; }
   const DirTree* older() const { return older_; }
-  const DirTree& TreeOf(Place place) const { return place.gone ? *older_ : newer_; }
+  // (A gone place comes only with two reports.)
+  const DirTree& TreeOf(Place place) const { return place.gone && older_ != nullptr ? *older_ : newer_; }
 
   Place root() const { return Place{}; }
 
