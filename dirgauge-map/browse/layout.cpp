@@ -282,6 +282,14 @@ std::string PlacePath(const View& view, Place place) {
   return place.gone ? path + " (gone)" : path;
 }
 
+// The keys, in as many words as there is room for beside the path.
+constexpr std::string_view kKeyHints[][2] = {
+    {"\xE2\x86\x91\xE2\x86\x93 move  Enter open  \xE2\x8C\xAB up  / search  s sort  o own  ? help  q quit",
+     "Up/Down move  Enter open  Bksp up  / search  s sort  o own  ? help  q quit"},
+    {"/ search  ? help  q quit", "/ search  ? help  q quit"},
+    {"? help", "? help"},
+};
+
 Line StatusLine(const View& view, int columns) {
   const Browser& browser = *view.browser;
   const Charset cs = view.charset;
@@ -291,11 +299,23 @@ Line StatusLine(const View& view, int columns) {
     return line.Take(Style::Status);
   }
   const Level& level = browser.current();
+  const std::string path = PlacePath(view, level.place);
+  // The path keeps at least half the line, or all it needs of that.
+  const int room = columns - std::min(TextWidth(path), columns / 2) - 2;
   std::string right = view.note;
-  if (right.empty()) right = std::to_string(level.selected + 1) + "/" + std::to_string(level.rows.size()) + "  ?: help";
-  right = CutEnd(right, columns * 2 / 3, cs);
+  if (right.empty()) {
+    right = std::to_string(level.selected + 1) + "/" + std::to_string(level.rows.size());
+    for (const auto& hints : kKeyHints) {
+      const std::string_view hint = hints[cs == Charset::Utf8 ? 0 : 1];
+      if (TextWidth(right) + 2 + TextWidth(hint) <= room) {
+        right = Joined({right, "  ", hint});
+        break;
+      }
+    }
+  }
+  right = CutEnd(right, std::max(room, columns / 3), cs);
   const int path_room = columns - TextWidth(right) - 2;
-  line.Add(CutStart(PlacePath(view, level.place), path_room, cs), Style::Status).AtEnd(right, 0, Style::Status);
+  line.Add(CutStart(path, path_room, cs), Style::Status).AtEnd(right, 0, Style::Status);
   return line.Take(Style::Status);
 }
 
