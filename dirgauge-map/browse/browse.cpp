@@ -13,6 +13,7 @@
 #include "dirgauge-map/browse/model.h"
 #include "dirgauge-map/browse/session.h"
 #include "dirgauge-map/browse/terminal.h"
+#include "dirgauge-map/browse/view.h"
 
 namespace dgmap {
 

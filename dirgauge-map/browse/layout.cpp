@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 
+#include "dirgauge-map/browse/help_screen.h"
 #include "dirgauge-map/browse/shared_texts.h"
 #include "dirgauge-map/human_units.h"
 
@@ -21,58 +21,6 @@ constexpr int kAfterFrom = 55;
 // A screen with fewer rows for the directory leaves the line on what is
 // not counted out.
 constexpr std::size_t kFewestRows = 3;
-
-// Builds one line from the left, never past the screen's width.
-class LineMaker {
- public:
-  LineMaker(int columns, Charset charset) : room_(std::max(columns, 0)), charset_(charset) {}
-
-  int room() const { return room_; }
-
-  LineMaker& Add(std::string_view safe, Style style = Style::Plain) {
-    std::string text = CutEnd(safe, room_, charset_);
-    room_ -= TextWidth(text);
-    if (!text.empty()) line_.spans.push_back({std::move(text), style});
-    return *this;
-  }
-
-  LineMaker& Blank(int columns, Style style = Style::Plain) {
-    return Add(std::string(static_cast<std::size_t>(std::max(columns, 0)), ' '), style);
-  }
-
-  // `safe` at the right of a column of `width`.
-  LineMaker& Right(std::string_view safe, int width, Style style = Style::Plain) {
-    Blank(width - TextWidth(safe), style);
-    return Add(safe, style);
-  }
-
-  // `safe` at the right of the line, if the line has room for it after
-  // `keep` columns more; else nothing.
-  LineMaker& AtEnd(std::string_view safe, int keep, Style style) {
-    const int width = TextWidth(safe);
-    if (width + keep > room_) return *this;
-    Blank(room_ - width, style);
-    return Add(safe, style);
-  }
-
-  Line Take(Style fill = Style::Plain, bool selected = false) {
-    line_.fill = fill;
-    line_.selected = selected;
-    return std::move(line_);
-  }
-
- private:
-  int room_;
-  Charset charset_;
-  Line line_;
-};
-
-// Text of pieces; `"(" + text` of a temporary makes GCC 12 warn wrongly.
-std::string Joined(std::initializer_list<std::string_view> pieces) {
-  std::string text;
-  for (const std::string_view piece : pieces) text.append(piece);
-  return text;
-}
 
 std::string Signed(std::int64_t change, const std::string& text) { return change > 0 ? Joined({"+", text}) : text; }
 
@@ -141,33 +89,6 @@ std::string LabelText(const ReportLabel& report, Charset charset) {
   std::string text = report.name == "-" ? "standard input" : SafeText(report.name, charset);
   if (!report.complete) text += " (incomplete)";
   return text;
-}
-
-// The words of `text` on at most `count` lines of `columns`; the last line
-// cut (with its mark) when they do not all fit.
-std::vector<std::string> Wrapped(std::string_view text, int columns, std::size_t count, Charset charset) {
-  std::vector<std::string> lines;
-  std::string line;
-  while (!text.empty()) {
-    const std::size_t space = text.find(' ');
-    const std::string word(text.substr(0, space));
-    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-    const std::string joined = line.empty() ? word : Joined({line, " ", word});
-    if (!line.empty() && TextWidth(joined) > columns) {
-      lines.push_back(line);
-      line = word;
-    } else {
-      line = joined;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  while (lines.size() > count && count > 0) {
-    lines[count - 1].append(" ").append(lines[count]);
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(count));
-  }
-  if (count == 0) lines.clear();
-  for (std::string& each : lines) each = CutEnd(each, columns, charset);
-  return lines;
 }
 
 std::vector<Line> HeaderLines(const View& view, int columns) {
@@ -317,45 +238,6 @@ Line StatusLine(const View& view, int columns) {
   const int path_room = columns - TextWidth(right) - 2;
   line.Add(CutStart(path, path_room, cs), Style::Status).AtEnd(right, 0, Style::Status);
   return line.Take(Style::Status);
-}
-
-struct HelpEntry {
-  std::string_view keys_utf8;
-  std::string_view keys_ascii;
-  std::string_view what;
-};
-
-constexpr HelpEntry kHelp[] = {
-    {"\xE2\x86\x91 \xE2\x86\x93  k j", "Up Down  k j", "move"},
-    {"PgUp PgDn Home End", "PgUp PgDn Home End", "a screen up, down; first, last"},
-    {"Enter \xE2\x86\x92 l", "Enter Right l", "into the directory"},
-    {"Backspace \xE2\x86\x90 h", "Backspace Left h", "up to the directory above"},
-    {"/", "/", "search the paths (/ and \\ both separate names)"},
-    {"n N", "n N", "the next, the previous hit"},
-    {"s", "s", "sort by size, name (with two reports: change)"},
-    {"o", "o", "total bytes, or those of the own files"},
-    {"?", "?", "this help"},
-    {"q", "q", "quit"},
-};
-
-std::vector<Line> HelpLines(const View& view, int columns) {
-  const Charset cs = view.charset;
-  std::vector<Line> lines;
-  LineMaker title(columns, cs);
-  title.Add("Keys (any key returns)", Style::Heading);
-  lines.push_back(title.Take(Style::Heading));
-  for (const HelpEntry& entry : kHelp) {
-    LineMaker line(columns, cs);
-    const std::string_view keys = cs == Charset::Utf8 ? entry.keys_utf8 : entry.keys_ascii;
-    line.Blank(1).Add(keys, Style::Title).Blank(20 - TextWidth(keys)).Add(entry.what);
-    lines.push_back(line.Take());
-  }
-  for (const std::string& text : Wrapped(NotCountedText(), columns, 4, cs)) {
-    LineMaker line(columns, cs);
-    line.Add(text, Style::Quiet);
-    lines.push_back(line.Take());
-  }
-  return lines;
 }
 
 }  // namespace

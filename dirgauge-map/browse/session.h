@@ -5,6 +5,7 @@
 #include "dirgauge-map/browse/browser.h"
 #include "dirgauge-map/browse/layout.h"
 #include "dirgauge-map/browse/terminal.h"
+#include "dirgauge-map/browse/view.h"
 
 namespace dgmap::browse {
 

@@ -156,8 +156,11 @@ Terminal::~Terminal() {
 int Terminal::NextKey() {
   const int fd = ::fileno(parts_->keys);
   while (true) {
-    if (g_stop_signal != 0) return kStopped;
     const int key = wgetch(stdscr);  // no delay: ERR when no key waits
+    // Looked at after the read too: where signals are held back and handed
+    // over at the next library call (as ThreadSanitizer does), that is where
+    // the flag gets set.
+    if (g_stop_signal != 0) return kStopped;
     if (key != ERR) return key;
     fd_set ready;
     FD_ZERO(&ready);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dirgauge-map/browse/layout.h"
+#include "dirgauge-map/browse/screen_text.h"
 
 namespace dgmap::browse {
 

@@ -153,8 +153,11 @@ class Pane:
         self.wait(frames=1)
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-S", self.socket] + list(args), check=True, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True).stdout
+        try:
+            return subprocess.run(["tmux", "-S", self.socket] + list(args), check=True, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, timeout=GUARD_SECONDS).stdout
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: tmux %s did not come back" % (self.name, " ".join(args)))
 
     def counts(self):
         title = self.tmux("display-message", "-p", "-t", self.name, "#{pane_title}").strip()
@@ -359,6 +362,16 @@ class Checks:
         check(re.search(r"\x1b\[(?:\d+;)*7m", escapes), "the selected row is shown inverted")
         check(pane.quit() == 0, "hostile: q, status 0")
 
+    def incomplete_report(self):
+        # A full disk's cut: the report stops inside a line, without its rule.
+        with open(os.path.join(self.work, self.usr_report), "rb") as whole:
+            text = whole.read()
+        with open(os.path.join(self.work, "cut.txt"), "wb") as cut:
+            cut.write(text[:text.index(b"\n", len(text) // 2) - 5])
+        pane = self.pane("cut", ["cut.txt"])
+        check("cut.txt (incomplete)" in pane.screen()[0], "the header says so: %r" % pane.screen()[0])
+        check(pane.quit() == 1, "q on a report that stops early: status 1, as every mode has it")
+
     def report_on_standard_input(self):
         pane = self.pane("stdin", ["-"], stdin=os.path.join(self.work, self.usr_report))
         check("standard input" in pane.screen()[0], "the report is named: %r" % pane.screen()[0])
@@ -416,7 +429,8 @@ def main():
     try:
         checks = Checks(ARGS, work)
         for check_name in ("refused_without_a_terminal", "walks_in_and_out", "searches", "resizes", "growth",
-                           "hostile_names", "report_on_standard_input", "signals_restore_the_terminal"):
+                           "hostile_names", "incomplete_report", "report_on_standard_input",
+                           "signals_restore_the_terminal"):
             getattr(checks, check_name)()
             print("passed: " + check_name.replace("_", " "))
     except Failure as failure:
