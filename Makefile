@@ -60,7 +60,7 @@ test-tsan:
 	  cmake --preset tsan >/dev/null && cmake --build --preset tsan -j $(JOBS) && ctest --preset tsan -j $(JOBS); \
 	else echo "test-tsan: skipped: $(CXX) cannot build with -fsanitize=thread"; fi
 
-## clang-tidy and cppcheck
+## the house style (clang-format), clang-tidy and cppcheck
 analyse:
 	@./tools/analyse.sh
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/utf8.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -22,12 +24,10 @@ namespace dgmap::host {
 #ifdef _WIN32
 namespace {
 // Paths arrive in UTF-8 (the program's manifest asks for it); the host's
-// wide calls take UTF-16.
+// wide calls take UTF-16, whose units a wchar_t holds here.
 std::wstring Wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
+  const std::u16string wide = dirgauge::utf8::Utf16FromUtf8(text);
+  return {wide.begin(), wide.end()};
 }
 }  // namespace
 

@@ -9,7 +9,9 @@
 
 #include "dirgauge-map/browse/browse.h"
 #include "dirgauge-map/growth.h"
+#include "dirgauge-map/growth_records.h"
 #include "dirgauge-map/host.h"
+#include "dirgauge-map/not_counted.h"
 #include "dirgauge-map/options.h"
 #include "dirgauge-map/output_file.h"
 #include "dirgauge-map/page.h"
@@ -63,13 +65,28 @@ bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportF
     return false;
   }
   closer();
+  if (BaseLooksEmpty(report.tree))
+    Complain(Label(name) + ": " + std::string(kBaseLooksEmpty) + " (it holds 0 bytes and no subdirectory)");
   if (!report.end.complete)
     Complain(Label(name) + ": incomplete: " + report.end.reason + "; what follows shows the " +
              std::to_string(report.end.directories) + " directories before it");
   return true;
 }
 
+// OLD NEW with --top, --json or --csv.
+void WriteGrowthRecords(const Options& options, const DirTree& older, const DirTree& newer, TextOut& out) {
+  const Growth growth = CompareTrees(older, newer);
+  if (options.kind == OutputKind::Top)
+    WriteGrowthTop(older, newer, growth, options.top, out);
+  else if (options.kind == OutputKind::Json)
+    WriteGrowthJsonLines(older, newer, growth, out);
+  else
+    WriteGrowthCsv(older, newer, growth, out);
+}
+
 void WriteOutput(const Options& options, const std::vector<std::unique_ptr<LoadedReport>>& reports, TextOut& out) {
+  if (reports.size() == 2 && options.kind != OutputKind::Page)
+    return WriteGrowthRecords(options, reports[0]->tree, reports[1]->tree, out);
   const DirTree& tree = reports.back()->tree;
   switch (options.kind) {
     case OutputKind::Top:

@@ -55,11 +55,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   if (options.help || options.version) return ParsedOptions{options, {}};
   if (options.reports.empty()) return Fail("name a report (a file, or - for standard input); see dirgauge-map --help");
   if (options.reports.size() > 2) return Fail("at most two reports: OLD NEW for the growth view");
-  if (options.reports.size() == 2 && options.kind != OutputKind::Page)
-    return Fail("--top, --json and --csv take one report");
   if (options.reports.size() == 2 && options.reports[0] == "-" && options.reports[1] == "-")
     return Fail("only one report can come from standard input");
   if (options.own && options.kind != OutputKind::Top) return Fail("--own goes with --top N");
+  if (options.own && options.reports.size() > 1) return Fail("--own goes with --top N of one report");
   if (options.browse && (options.kind != OutputKind::Page || !options.output.empty()))
     return Fail("--browse shows the reports on the terminal: leave out -o, --top, --json and --csv");
   return ParsedOptions{options, {}};

@@ -1,10 +1,10 @@
 #include "dirgauge/share32.h"
 
-#include "report/wide_uint.h"
-
 #include <algorithm>
 #include <bit>
 #include <cassert>
+
+#include "report/wide_uint.h"
 
 namespace dirgauge {
 

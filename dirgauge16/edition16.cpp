@@ -110,7 +110,8 @@ void Edition16::WriteShare(Share share, ShareColumn column) {
   std::size_t length = FormatReal48(share, field);
   field[length++] = '%';
   field[length++] = ' ';
-  out_.Write({field, length}, column == ShareColumn::kOfParent ? place::kWriteShareOfParent : place::kWriteShareOfDrive);
+  out_.Write({field, length},
+             column == ShareColumn::kOfParent ? place::kWriteShareOfParent : place::kWriteShareOfDrive);
 }
 
 void Edition16::WriteIndent(std::int32_t blanks) {

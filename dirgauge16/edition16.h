@@ -77,9 +77,9 @@ class Edition16 {
   Platform& host_;
   ReportFile& out_;
   Arena arena_;
-  std::size_t heap_used_ = 0;   // of the DOS heap
-  std::size_t stack_used_;      // of the DOS stack
-  PrintablePaths paths_;  // of this run's tree: the arena's storage is not reused within it
+  std::size_t heap_used_ = 0;  // of the DOS heap
+  std::size_t stack_used_;     // of the DOS stack
+  PrintablePaths paths_;       // of this run's tree: the arena's storage is not reused within it
 };
 
 }  // namespace dirgauge

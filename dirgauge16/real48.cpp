@@ -1,11 +1,11 @@
 #include "dirgauge16/real48.h"
 
-#include "report/wide_uint.h"
-
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
+
+#include "report/wide_uint.h"
 
 namespace dirgauge {
 namespace {
@@ -97,8 +97,7 @@ Real48 operator/(Real48 dividend, Real48 divisor) {
   constexpr int kShift = kSignificandBits + 1;
   const Wide quotient = (Wide{dividend.Significand()} << kShift) / divisor.Significand();
   const int exponent = dividend.Exponent() - divisor.Exponent() - kShift;
-  return Real48::FromScaled(dividend.IsNegative() != divisor.IsNegative(),
-                            Low64(quotient), exponent);
+  return Real48::FromScaled(dividend.IsNegative() != divisor.IsNegative(), Low64(quotient), exponent);
 }
 
 bool Real48::IsZero() const { return bytes_[0] == 0; }
@@ -200,8 +199,7 @@ Digits<kScaledDigits> TruncatedDigits(Real48 s, int e) {
   int wholeLength = 0;
   for (; whole != 0; whole /= 10) wholeText[wholeLength++] = static_cast<char>('0' + whole % 10);
   digits.exponent = e + wholeLength - 1;
-  while (wholeLength > 0 && digits.count < kScaledDigits)
-    digits.digit[digits.count++] = wholeText[--wholeLength];
+  while (wholeLength > 0 && digits.count < kScaledDigits) digits.digit[digits.count++] = wholeText[--wholeLength];
   while (digits.count < kScaledDigits) {
     fraction *= 10;
     const auto digit = static_cast<char>('0' + (fraction >> fractionBits));
@@ -226,8 +224,7 @@ Digits<kScaledDigits> KeptDigits(const Digits<kScaledDigits>& all) {
   kept.count = keep;
   if (all.digit[static_cast<std::size_t>(keep)] < '5') return kept;
   int i = keep - 1;
-  for (; i >= 0 && kept.digit[static_cast<std::size_t>(i)] == '9'; --i)
-    kept.digit[static_cast<std::size_t>(i)] = '0';
+  for (; i >= 0 && kept.digit[static_cast<std::size_t>(i)] == '9'; --i) kept.digit[static_cast<std::size_t>(i)] = '0';
   if (i >= 0) {
     ++kept.digit[static_cast<std::size_t>(i)];
   } else {

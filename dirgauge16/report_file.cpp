@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "report/report_format.h"
+
 namespace dirgauge {
 
 namespace {
@@ -20,7 +22,7 @@ void ReportFile::Write(std::string_view text, CodePlace place) {
 void ReportFile::WriteLine(std::string_view text, CodePlace place) {
   statement_ = place;
   Put(text);
-  Put("\r\n");
+  Put(report_format::kLineEnd);
   EndStatement();
 }
 

@@ -15,9 +15,10 @@
 // A write statement is one call of Write or WriteLine. A failure inside it
 // is remembered, the rest of the statement is skipped, and the check at its
 // end stops the run with a run-time error at the statement's place: the
-// host's error code, or 101 when a file or pipe took fewer bytes than asked
-// (the disk is full). A character device that takes fewer bytes is not
-// asked again and is not an error: what it took is on the screen.
+// host's error code, or 101 when the host took fewer bytes than asked (the
+// disk is full: a host asks a pipe or a socket for the rest itself, so only
+// a file comes back short). A character device that takes fewer bytes is
+// not asked again and is not an error: what it took is on the screen.
 #pragma once
 
 #include <cstddef>

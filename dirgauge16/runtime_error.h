@@ -34,12 +34,12 @@ constexpr int kRunErrorHeapOverflow = 203;
 namespace place {
 
 // GetDirectorySize
-inline constexpr CodePlace kScanStackCheck{0x0000, 0x000B};  // on entry, 202
-inline constexpr CodePlace kNewNode{0x0000, 0x0026};         // 203
+inline constexpr CodePlace kScanStackCheck{0x0000, 0x000B};   // on entry, 202
+inline constexpr CodePlace kNewNode{0x0000, 0x0026};          // 203
 inline constexpr CodePlace kSearchDirectory{0x0000, 0x0049};  // 4, no descriptor left to search with
-inline constexpr CodePlace kNewLink{0x0000, 0x00A0};         // 203
-inline constexpr CodePlace kChildPath{0x0000, 0x0112};       // 203, host memory
-inline constexpr CodePlace kCapacityShare{0x0000, 0x0189};   // 200
+inline constexpr CodePlace kNewLink{0x0000, 0x00A0};          // 203
+inline constexpr CodePlace kChildPath{0x0000, 0x0112};        // 203, host memory
+inline constexpr CodePlace kCapacityShare{0x0000, 0x0189};    // 200
 
 // WriteDirectoryInfos: one place per write statement of a report line.
 inline constexpr CodePlace kWriteSize{0x0000, 0x01D9};

@@ -127,9 +127,7 @@ inline const Big& PowerOfTen(int n) {
   return powers[static_cast<std::size_t>(n)];
 }
 
-inline Rational PowerOfTenRational(int n) {
-  return n >= 0 ? Rational{PowerOfTen(n), 1} : Rational{1, PowerOfTen(-n)};
-}
+inline Rational PowerOfTenRational(int n) { return n >= 0 ? Rational{PowerOfTen(n), 1} : Rational{1, PowerOfTen(-n)}; }
 
 // floor(log10 r) for r > 0: a first guess from the bit lengths (off by at
 // most one or two), settled by exact comparison.
@@ -254,8 +252,7 @@ inline std::string FormatModel(const Real48Model& x) {
   }
   cents.erase(0, std::min(cents.find_first_not_of('0'), cents.size()));
   if (cents.size() < 3) cents.insert(0, 3 - cents.size(), '0');
-  std::string text =
-      (x.negative ? "-" : "") + cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
+  std::string text = (x.negative ? "-" : "") + cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
   if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
   return text;
 }

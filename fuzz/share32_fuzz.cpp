@@ -24,7 +24,8 @@ namespace models = dirgauge::models;
 
 std::string Hex(float value) {
   char text[48];
-  (void)std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(value), std::bit_cast<std::uint32_t>(value));
+  (void)std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(value),
+                      std::bit_cast<std::uint32_t>(value));
   return text;
 }
 

@@ -70,9 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string> got = assigner.Assign(name);
     const std::optional<std::string> expected = model.Assign(name);
     if (!got) Fault(name, "no 8.3 name in a directory of " + std::to_string(names.size()) + " entries");
-    if (!dirgauge::IsValidShortName(*got) || !models::ValidShortNameModel(*got)) Fault(name, "invalid " + Printable(*got));
+    if (!dirgauge::IsValidShortName(*got) || !models::ValidShortNameModel(*got))
+      Fault(name, "invalid " + Printable(*got));
     if (!given.insert(*got).second) Fault(name, "given twice: " + *got);
-    if (*got != expected.value_or("<none>")) Fault(name, "got " + *got + ", the rule gives " + expected.value_or("<none>"));
+    if (*got != expected.value_or("<none>"))
+      Fault(name, "got " + *got + ", the rule gives " + expected.value_or("<none>"));
     if (again.Assign(name) != got) Fault(name, "a second listing names it otherwise");
   }
   return 0;

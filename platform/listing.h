@@ -12,16 +12,16 @@
 namespace dirgauge {
 
 struct ListedEntry {
-  std::uint64_t dev = 0;       // identity of the entry on the host
+  std::uint64_t dev = 0;  // identity of the entry on the host
   std::uint64_t ino = 0;
-  std::int64_t size = 0;       // bytes of data; 0 for directories
-  std::uint32_t name = 0;      // offset of the host name in Listing::names
-  std::uint32_t shown = 0;     // offset of the name the search shows
+  std::int64_t size = 0;    // bytes of data; 0 for directories
+  std::uint32_t name = 0;   // offset of the host name in Listing::names
+  std::uint32_t shown = 0;  // offset of the name the search shows
   std::uint8_t name_length = 0;
   std::uint8_t shown_length = 0;
   std::uint8_t attrib = 0;
-  bool shared_inode = false;   // a file with more than one link (of any kind but a directory)
-  bool unseen = false;         // vanished before its statx, or never stat'ed
+  bool shared_inode = false;     // a file with more than one link (of any kind but a directory)
+  bool unseen = false;           // vanished before its statx, or never stat'ed
   bool found_directory = false;  // its type came to light only through statx
 };
 
@@ -33,7 +33,9 @@ struct Listing {
   std::string names;  // host and shown names, each followed by a NUL
 
   std::string_view HostName(const ListedEntry& entry) const { return {names.data() + entry.name, entry.name_length}; }
-  std::string_view ShownName(const ListedEntry& entry) const { return {names.data() + entry.shown, entry.shown_length}; }
+  std::string_view ShownName(const ListedEntry& entry) const {
+    return {names.data() + entry.shown, entry.shown_length};
+  }
   const char* ShownNameText(const ListedEntry& entry) const { return names.data() + entry.shown; }
 
   // Appends a name and returns its offset.

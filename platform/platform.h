@@ -33,14 +33,14 @@ enum Attribute : std::uint8_t {
 
 // Masks the scan searches with: every file, and the plain subdirectories.
 constexpr unsigned kFileMask = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCH;  // 39
-constexpr unsigned kDirectoryMask = FA_DIREC;                                 // 16
+constexpr unsigned kDirectoryMask = FA_DIREC;                                // 16
 
 // The search record: one entry of a directory search, and the search itself.
 struct ffblk {
-  void* ff_reserved = nullptr;         // the platform's state of the search
-  std::int64_t ff_fsize = 0;           // bytes of the entry's data
-  std::uint8_t ff_attrib = 0;          // Attribute bits
-  std::uint16_t ff_ftime = 0;          // not kept: nothing reads it
+  void* ff_reserved = nullptr;  // the platform's state of the search
+  std::int64_t ff_fsize = 0;    // bytes of the entry's data
+  std::uint8_t ff_attrib = 0;   // Attribute bits
+  std::uint16_t ff_ftime = 0;   // not kept: nothing reads it
   std::uint16_t ff_fdate = 0;
   char ff_name[kEntryNameBytes] = {};  // NUL-terminated name without path
 };
@@ -137,7 +137,7 @@ class Platform {
   virtual bool Gather(const char* /*data*/, std::size_t /*size*/) { return false; }
   // Bytes held and not yet sent.
   virtual std::size_t GatheredSize() { return 0; }
-  // One host write of what is held; `written` of them went out and are held
+  // Hands what is held to the host; `written` of them went out and are held
   // no longer. The outcome is read as Write's is.
   virtual WriteOutcome SendGathered() { return {}; }
   // Forgets what is held, after a failure that stops the run.

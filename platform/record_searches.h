@@ -39,8 +39,7 @@ struct RecordSearches {
   // The subdirectory the search of `parent_rec` handed out last, whatever
   // text would name it; the pattern serves a parent that holds no such
   // entry.
-  static int ThroughParent(Host& host, const ffblk& parent_rec, std::string_view pattern, ffblk* rec,
-                           unsigned attrib) {
+  static int ThroughParent(Host& host, const ffblk& parent_rec, std::string_view pattern, ffblk* rec, unsigned attrib) {
     auto* parent = static_cast<Search*>(parent_rec.ff_reserved);
     if (!Host::HandedOutDirectory(parent)) return ByText(host, pattern, rec, attrib);
     auto* search = static_cast<Search*>(rec->ff_reserved);

@@ -10,8 +10,7 @@
 namespace dirgauge {
 
 inline std::string_view WithoutRootSeparator(std::string_view base) {
-  const bool drive_root =
-      base.size() == 3 && IsDriveLetter(base[0]) && base[1] == ':' && IsSeparator(base[2]);
+  const bool drive_root = base.size() == 3 && IsDriveLetter(base[0]) && base[1] == ':' && IsSeparator(base[2]);
   return drive_root ? base.substr(0, 2) : base;
 }
 

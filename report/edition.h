@@ -19,6 +19,8 @@ enum class ShareColumn { kOfParent, kOfDrive };
 
 // An edition is an object: it holds what its run writes to and takes its
 // storage from, so that two runs of one edition never share anything.
+// The formatter cannot lay out the requirements of a concept yet.
+// clang-format off
 template <class E>
 concept Edition = requires(E& edition, const typename E::PathType& path, const char* name, std::string& text,
                            std::int64_t bytes, typename E::Share share, std::int32_t blanks) {
@@ -54,5 +56,6 @@ concept Edition = requires(E& edition, const typename E::PathType& path, const c
   { edition.WriteIndent(blanks) };
   { edition.WritePathAndLineEnd(path) };
 };
+// clang-format on
 
 }  // namespace dirgauge

@@ -65,9 +65,7 @@ NextList<E>* NewEmptyLink(E& edition) {
 
 // Only plain directories are descended into: not ".", "..", nor any name that
 // begins with a point, nor a directory carrying any other attribute.
-inline bool IsDescended(const ffblk& rec) {
-  return rec.ff_name[0] != POINT[0] && rec.ff_attrib == FA_DIREC;
-}
+inline bool IsDescended(const ffblk& rec) { return rec.ff_name[0] != POINT[0] && rec.ff_attrib == FA_DIREC; }
 
 // Hangs a node for every subdirectory on the child list, in the order the
 // search returns them, and adds their totals to this node's. The search

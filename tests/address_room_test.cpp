@@ -2,10 +2,9 @@
 // mapped, and not much more.
 #include "platform/posix/address_room.h"
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -26,7 +25,7 @@ bool Maps(std::size_t bytes) {
 // whether that much, and two steps more, can be mapped.
 std::string ProbeUnder(rlim_t limit, std::size_t most) {
   return TextFromChild([&] {
-           const struct rlimit as{limit, limit};
+           const struct rlimit as { limit, limit };
            if (setrlimit(RLIMIT_AS, &as) != 0) return std::string("no limit");
            const std::size_t room = AddressRoom(most);
            return std::to_string(room <= most) + " " + std::to_string(room == 0 || Maps(room)) + " " +

@@ -6,10 +6,9 @@
 // report all the same. And a pipe of the usual size is given room for
 // several writes, while one sized on purpose keeps its size.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
@@ -68,8 +67,8 @@ TEST(BrokenOutputTest, AHandleThatTakesNoWriteEndsTheRunAtOnce) {
     EXPECT_EQ(closed.err, ending.err);
 
     std::ofstream(file).close();
-    const ProgramRun read_only =
-        RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .stdout_flags = O_RDONLY | O_NOCTTY});
+    const ProgramRun read_only = RunProgram(
+        edition.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .stdout_flags = O_RDONLY | O_NOCTTY});
     EXPECT_EQ(read_only.status, ending.status);
     EXPECT_EQ(read_only.err, ending.err);
     EXPECT_EQ(ReadFile(file), "");
@@ -88,8 +87,8 @@ TEST(BrokenOutputTest, AFileSizeLimitStopsDirgaugeAfterWhatFitted) {
   for (const long limit : {1000L, 1024L}) {  // within a buffer, and where one ends
     SCOPED_TRACE(limit);
     ASSERT_GT(complete.size(), static_cast<std::size_t>(limit) + 512);
-    const ProgramRun run =
-        RunProgram(dirgauge.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .file_size_limit = limit});
+    const ProgramRun run = RunProgram(dirgauge.program, {tree.Root()},
+                                      {.cwd = tree.Root(), .stdout_path = file, .file_size_limit = limit});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.err, "\r\nCannot write the report: File too large\r\n");
@@ -134,11 +133,118 @@ TEST(BrokenOutputTest, APipeWhoseReaderLagsGetsTheWholeReport) {
     const std::string complete = CompleteReport(edition, tree);
     for (const bool non_blocking : {false, true}) {
       SCOPED_TRACE(edition.name + (non_blocking ? ", non-blocking" : ", blocking"));
-      const StalledReaderRun stalled = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), non_blocking);
+      const StalledReaderRun stalled =
+          RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), {.non_blocking = non_blocking});
       EXPECT_TRUE(stalled.filled) << "the program never met a full pipe";
       EXPECT_EQ(stalled.run.status, 0);
       EXPECT_EQ(stalled.run.err, "");
       EXPECT_EQ(stalled.run.out, complete);
+    }
+  }
+}
+
+struct Stream {
+  const char* name;
+  StreamKind kind;
+};
+constexpr Stream kStreams[] = {{"a pipe", StreamKind::kPipe}, {"a socket", StreamKind::kSocket}};
+
+// Ctrl-Z and fg while the program waits in a write to a stream whose reader
+// lags: the write comes back with part of its bytes, which is no full disk
+// on a pipe or a socket. The rest follows, and the reader gets the whole
+// report.
+TEST(BrokenOutputTest, AStopAndContinueInAWriteLosesNothing) {
+  if (kUnderEmulation) GTEST_SKIP() << kHostCallsUnderEmulation;
+  if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  FixtureTree tree;
+  BuildTree(tree);
+  for (const Edition& edition : Editions()) {
+    const std::string complete = CompleteReport(edition, tree);
+    for (const Stream& stream : kStreams) {
+      SCOPED_TRACE(edition.name + " into " + stream.name);
+      const StalledReaderRun stopped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(),
+                                                            {.stream = stream.kind, .interruption = kStopAndContinue});
+      EXPECT_TRUE(stopped.filled) << "the program never waited for the stream";
+      EXPECT_EQ(stopped.run.status, 0);
+      EXPECT_EQ(stopped.run.err, "");
+      EXPECT_EQ(stopped.run.out, complete);
+    }
+  }
+}
+
+// A stream that takes part of a long write (a reader that takes less, a
+// TCP connection whose window is full when a signal comes) is asked again
+// for the rest; only a regular file that takes part of a write is full,
+// which dirgauge16 stops on with 101 after what it took. Here each write to
+// standard output takes at most 1,000 bytes, which ends inside a block of
+// either edition.
+TEST(BrokenOutputTest, OnlyARegularFileThatTakesPartOfAWriteIsFull) {
+#ifndef SHORT_WRITE_SHIM_PATH
+  GTEST_SKIP() << "this build makes no shim";
+#else
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
+  if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  constexpr std::size_t kAtMost = 1000;
+  const std::vector<std::string> shim = {"LD_PRELOAD=" SHORT_WRITE_SHIM_PATH, "ASAN_OPTIONS=verify_asan_link_order=0",
+                                         "DG_SHIM_WRITE_AT_MOST=" + std::to_string(kAtMost)};
+  FixtureTree tree;
+  BuildTree(tree);
+  FixtureTree elsewhere;  // the report file must not change the tree
+  const std::string file = elsewhere.Path("report.txt");
+  for (const Edition& edition : Editions()) {
+    const std::string complete = CompleteReport(edition, tree);
+    for (const Stream& stream : kStreams) {
+      SCOPED_TRACE(edition.name + " into " + stream.name);
+      const StalledReaderRun run = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(),
+                                                        {.stream = stream.kind, .environment = shim});
+      EXPECT_EQ(run.run.status, 0);
+      EXPECT_EQ(run.run.err, "");
+      EXPECT_EQ(run.run.out, complete);
+    }
+    if (!edition.short_names) continue;
+    SCOPED_TRACE(edition.name + " into a file");
+    const ProgramRun run =
+        RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .stdout_path = file, .environment = shim});
+    EXPECT_EQ(run.status, 101);
+    // The header's two blocks went before the scan, then the part of the
+    // next write, then the message.
+    const std::size_t taken = 2 * 128 + kAtMost;
+    const std::string written = ReadFile(file);
+    EXPECT_EQ(written.substr(0, taken), complete.substr(0, taken));
+    EXPECT_TRUE(written.substr(taken).starts_with("Runtime error 101 at ")) << written.substr(taken);
+  }
+#endif
+}
+
+// A signal that ends the run while the program waits in a write leaves the
+// reader whole blocks of the report, as a write of each block by itself
+// would have: 512 bytes in dirgauge, 128 in dirgauge16. dirgauge ends by
+// the signal; dirgauge16 takes SIGINT as Ctrl-C (status 255).
+TEST(BrokenOutputTest, ASignalThatEndsTheRunInAWriteLeavesWholeBlocks) {
+  if (kUnderEmulation) GTEST_SKIP() << kHostCallsUnderEmulation;
+  if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  FixtureTree tree;
+  BuildTree(tree);
+  const std::map<std::string, std::size_t> block = {{"dirgauge", 512}, {"dirgauge16", 128}};
+  for (const Edition& edition : Editions()) {
+    const std::string complete = CompleteReport(edition, tree);
+    for (const Stream& stream : kStreams) {
+      for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(edition.name + " into " + stream.name + ", " + sigabbrev_np(signal));
+        const StalledReaderRun ended = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(),
+                                                            {.stream = stream.kind, .interruption = signal});
+        EXPECT_TRUE(ended.filled) << "the program never waited for the stream";
+        if (edition.short_names && signal == SIGINT) {
+          EXPECT_EQ(ended.run.status, 255);
+        } else {
+          EXPECT_EQ(ended.run.signal, signal);
+        }
+        // The writer may go on while the signal is on its way; the last
+        // block of the report is whole when the report is.
+        const std::string& out = ended.run.out;
+        EXPECT_TRUE(out.size() % block.at(edition.name) == 0 || out == complete) << out.size() << " bytes";
+        EXPECT_TRUE(complete.starts_with(out));
+      }
     }
   }
 }
@@ -170,7 +276,7 @@ TEST(BrokenOutputTest, AFileOrAPipeTakesTheBlocksInFewWrites) {
   for (const Edition& edition : Editions()) {
     SCOPED_TRACE(edition.name);
     const long blocks = static_cast<long>(complete[edition.name].size() / block.at(edition.name));
-    const StalledReaderRun piped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), false);
+    const StalledReaderRun piped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root());
     EXPECT_EQ(piped.run.out, complete[edition.name]);
     EXPECT_LE(piped.write_calls * 8, blocks);
   }
@@ -203,7 +309,8 @@ TEST(PipeRoomTest, APipeOfTheUsualSizeIsWidenedOneSizedOnPurposeKeepsItsSize) {
     for (const auto& c : cases) {
       SCOPED_TRACE(edition.name + " into a pipe of " + std::to_string(c.before) + " bytes");
       if (!HostMakesPipesOf(c.before)) GTEST_SKIP() << "this host does not make a pipe of " << c.before << " bytes";
-      const ProgramRun run = RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .out_pipe_size = c.before});
+      const ProgramRun run =
+          RunProgram(edition.program, {tree.Root()}, {.cwd = tree.Root(), .out_pipe_size = c.before});
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.out_pipe_size, c.after);
       EXPECT_EQ(run.out, complete);

@@ -2,6 +2,7 @@
 // builds, into pipes, files, a terminal, the null device, a full disk and a
 // closed handle.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -10,8 +11,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -101,10 +100,9 @@ TEST(Dirgauge16Test, ReportsATreeByteForByteWithAnArgumentAndFromTheWorkingDirec
 // ---- Stops during the scan --------------------------------------------------------
 
 TEST(Dirgauge16Test, StopsDuringTheScanAfterTheFullBlocksOfTheHeader) {
-  ExpectTheDosLimits([](const std::string& host_dir) { return host_dir; },
-                     [](const std::string& base, const RunOptions& options) {
-                       return RunProgram(Dirgauge16(), {base}, options);
-                     });
+  ExpectTheDosLimits(
+      [](const std::string& host_dir) { return host_dir; },
+      [](const std::string& base, const RunOptions& options) { return RunProgram(Dirgauge16(), {base}, options); });
 }
 
 // ---- Where the report goes ---------------------------------------------------------
@@ -140,8 +138,7 @@ TEST(Dirgauge16Test, DevicesAndAClosedHandle) {
   };
   const Case cases[] = {
       {"the null device takes everything", {.cwd = tree, .stdout_path = "/dev/null", .stdout_flags = O_WRONLY}, 0},
-      {"a full device is a general failure", {.cwd = tree, .stdout_path = "/dev/full", .stdout_flags = O_WRONLY},
-       162},
+      {"a full device is a general failure", {.cwd = tree, .stdout_path = "/dev/full", .stdout_flags = O_WRONLY}, 162},
       {"no standard output: invalid handle", {.cwd = tree, .close_stdout = true}, 6},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,8 @@
 // dirgauge as a user runs it: the real binary on fixture trees it builds.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -17,7 +16,8 @@ namespace {
 
 std::string Dirgauge() { return DIRGAUGE_PATH; }
 
-std::string ExpectedReport(const std::string& typed, const std::string& shown, const std::string& host, const std::string& cwd) {
+std::string ExpectedReport(const std::string& typed, const std::string& shown, const std::string& host,
+                           const std::string& cwd) {
   return ReferenceHeader32(typed) + ReferenceLines32(shown, host, CapacityOf(cwd)) + ReferenceRule32();
 }
 
@@ -42,9 +42,9 @@ TEST(DirgaugeTest, ReportsAHandMadeTreeByteForByte) {
   char size[32];
   std::snprintf(size, sizeof size, "%10lld", static_cast<long long>(eighth));
   // A share of 100 is six columns wide and moves the rest of its line.
-  const std::string lines = std::string(size) + "  0.00% 12.50%   " + tree.Root() + " \r\n" +
-                            size + " 100.00% 12.50%     " + tree.Root() + "\\only \r\n" +
-                            "         0  0.00%  0.00%       " + tree.Root() + "\\only\\empty \r\n";
+  const std::string lines = std::string(size) + "  0.00% 12.50%   " + tree.Root() + " \r\n" + size +
+                            " 100.00% 12.50%     " + tree.Root() + "\\only \r\n" + "         0  0.00%  0.00%       " +
+                            tree.Root() + "\\only\\empty \r\n";
   EXPECT_EQ(run.out, ReferenceHeader32(tree.Root()) + lines + ReferenceRule32());
   EXPECT_EQ(run.err, "");
 }
@@ -85,20 +85,20 @@ TEST(DirgaugeTest, SharesAreOfTheWorkingDirectorysDriveNotOfTheBases) {
 TEST(DirgaugeTest, CountsWhatTheHostHoldsTheWayAUserExpects) {
   FixtureTree tree;
   tree.File("plain", 10);
-  tree.File(".hidden", 20);                   // hidden files count
-  tree.Dir(".dotdir");                          // dot directories get no node
+  tree.File(".hidden", 20);  // hidden files count
+  tree.Dir(".dotdir");       // dot directories get no node
   tree.File(".dotdir/inside", 1 << 20);
   tree.Dir("docs");
   tree.File("docs/readme", 300);
   tree.HardLink("docs/readme", "docs/again");  // a file counts once per run
   tree.Dir("other");
   tree.HardLink("docs/readme", "other/third");
-  tree.Symlink("link-to-dir", "docs");         // links count their own size, never followed
+  tree.Symlink("link-to-dir", "docs");  // links count their own size, never followed
   tree.Symlink("dangling", "nowhere/at/all");
-  tree.Fifo("other/pipe");                     // never opened, so the scan cannot block
+  tree.Fifo("other/pipe");  // never opened, so the scan cannot block
   tree.Dir("other/with space");
   tree.File("other/with space/big", std::int64_t{5} << 32);  // past 32 bits
-  tree.Dir("ctl\x1b[31m\nname");               // shown with '?', still entered
+  tree.Dir("ctl\x1b[31m\nname");                             // shown with '?', still entered
   tree.File("ctl\x1b[31m\nname/f", 7);
   tree.Dir(std::string(255, 'L'));
   tree.File(std::string(255, 'L') + "/f", 1);
@@ -132,19 +132,21 @@ TEST(DirgaugeTest, ReadsTypedBaseDirectoriesAsTheTargetSystemsDo) {
   };
   const std::string root = AsDrivePath(tree.Root());
   const std::vector<Case> cases = {
-      {"Data", "Data"},                       // relative to the working directory
-      {"C:Data", "C:Data"},                   // relative, with the drive
+      {"Data", "Data"},                                                      // relative to the working directory
+      {"C:Data", "C:Data"},                                                  // relative, with the drive
       {"c:" + root.substr(2) + "\\data", "c:" + root.substr(2) + "\\data"},  // case-insensitive fallback
-      {tree.Root() + "/Data\\Sub", tree.Root() + "/Data\\Sub"},  // both separators
-      {"Data/", "Data/"},                     // a trailing separator is not cut
-      {"D:\\", ""},                           // no such drive
+      {tree.Root() + "/Data\\Sub", tree.Root() + "/Data\\Sub"},              // both separators
+      {"Data/", "Data/"},                                                    // a trailing separator is not cut
+      {"D:\\", ""},                                                          // no such drive
       {"missing", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     const ProgramRun run = RunProgram(Dirgauge(), {c.typed}, {.cwd = tree.Root()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string host = c.scanned.empty() ? "/nonexistent-dirgauge-test" : tree.Path("Data") + (c.typed.find("Sub") != std::string::npos ? "/Sub" : "");
+    const std::string host = c.scanned.empty()
+                                 ? "/nonexistent-dirgauge-test"
+                                 : tree.Path("Data") + (c.typed.find("Sub") != std::string::npos ? "/Sub" : "");
     const std::string shown = c.typed == "D:\\" ? "D:" : c.typed;
     EXPECT_EQ(run.out, ExpectedReport(c.typed, shown, host, tree.Root()));
   }

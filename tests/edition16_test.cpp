@@ -13,8 +13,8 @@
 #include "dirgauge16/dirgauge16.h"
 #include "dirgauge16/report_file.h"
 #include "dirgauge16/runtime_error.h"
-#include "tests/support/memory_platform.h"
 #include "tests/support/forwarding_platform.h"
+#include "tests/support/memory_platform.h"
 #include "tests/support/memory_trees.h"
 #include "tests/support/reference_report.h"
 
@@ -39,8 +39,7 @@ class Watched final : public testing::ForwardingPlatform {
     if (first_search != HostStatus::kOk) return 1;
     return ForwardingPlatform::FindFirst(pattern, rec, attrib);
   }
-  HostStatus SearchStatus() override { return first_search;
-  }
+  HostStatus SearchStatus() override { return first_search; }
 
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
     if (handle == kOut) last_write.assign(data, size);
@@ -82,7 +81,7 @@ TEST(ReportFile, OnACharacterDeviceEveryStatementGoesOutAtItsEnd) {
   ReportFile file(memory);
   file.Write("abc", place::kWriteSize);
   file.WriteLine(std::string(200, 'b'), place::kWritePath);  // fills the buffer once on the way
-  file.Write("", place::kWriteShareOfParent);                        // nothing to send, nothing sent
+  file.Write("", place::kWriteShareOfParent);                // nothing to send, nothing sent
   file.Close(place::kCloseReport);
   EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{3, 128, 74}));
 }
@@ -117,38 +116,38 @@ TEST(ReportFile, AFailedWriteStopsAtTheCheckOfItsStatement) {
       {"a device taking less is no error", kDevice, 150, 0, std::nullopt, {}, 150, 5},
   };
   for (const std::size_t held : {std::size_t{0}, std::size_t{256}, std::size_t{65536}})
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what + std::string(", the host holding ") + std::to_string(held) + " bytes");
-    MemoryPlatform memory;
-    memory.SetHandleKind(c.kind);
-    memory.FailWrites(kOut, c.fail_after, c.error);
-    memory.HoldUpTo(held);
-    Watched host(memory);
-    const Ending ending = Finish(
-        [&] {
-          ReportFile file(host);
-          file.Write(std::string(100, '1'), kP1);
-          file.Write(std::string(300, '2'), kP2);
-          file.Write(std::string(10, '3'), kP3);
-          file.Close(place::kCloseReport);
-          return 0;
-        },
-        host);
-    EXPECT_EQ(memory.Output(kOut).size(), c.written);
-    const bool one_by_one = held == 0 || c.kind == kDevice;
-    if (c.status) {
-      EXPECT_EQ(ending.status, *c.status);
-      EXPECT_EQ(ending.message, RunErrorMessage(*c.status, c.place));
-      if (one_by_one) {
-        EXPECT_EQ(memory.Writes(kOut).size(), c.requests + 1);
-      }
-    } else {
-      EXPECT_EQ(ending.status, 0);
-      if (one_by_one) {
-        EXPECT_EQ(memory.Writes(kOut).size(), c.requests);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + std::string(", the host holding ") + std::to_string(held) + " bytes");
+      MemoryPlatform memory;
+      memory.SetHandleKind(c.kind);
+      memory.FailWrites(kOut, c.fail_after, c.error);
+      memory.HoldUpTo(held);
+      Watched host(memory);
+      const Ending ending = Finish(
+          [&] {
+            ReportFile file(host);
+            file.Write(std::string(100, '1'), kP1);
+            file.Write(std::string(300, '2'), kP2);
+            file.Write(std::string(10, '3'), kP3);
+            file.Close(place::kCloseReport);
+            return 0;
+          },
+          host);
+      EXPECT_EQ(memory.Output(kOut).size(), c.written);
+      const bool one_by_one = held == 0 || c.kind == kDevice;
+      if (c.status) {
+        EXPECT_EQ(ending.status, *c.status);
+        EXPECT_EQ(ending.message, RunErrorMessage(*c.status, c.place));
+        if (one_by_one) {
+          EXPECT_EQ(memory.Writes(kOut).size(), c.requests + 1);
+        }
+      } else {
+        EXPECT_EQ(ending.status, 0);
+        if (one_by_one) {
+          EXPECT_EQ(memory.Writes(kOut).size(), c.requests);
+        }
       }
     }
-  }
 }
 
 // Held blocks go out in one write each time the host's room is full, at the
@@ -185,13 +184,15 @@ TEST(CommandTail, OnlyTheFirstArgumentOfTheDosTailCounts) {
   const Case cases[] = {
       {{}, ""},
       {{""}, ""},
-      {{"", "C:\\DOS"}, "C:\\DOS"},         // the join leaves a leading blank
+      {{"", "C:\\DOS"}, "C:\\DOS"},  // the join leaves a leading blank
       {{"first", "second"}, "first"},
       {{"  C:\\DOS  "}, "C:\\DOS"},
-      {{"C:\\MY DIR"}, "C:\\MY"},            // no quoting: a blank always separates
-      {{"\"C:\\MY DIR\""}, "\"C:\\MY"},      // and quotes stay in the argument
+      {{"C:\\MY DIR"}, "C:\\MY"},        // no quoting: a blank always separates
+      {{"\"C:\\MY DIR\""}, "\"C:\\MY"},  // and quotes stay in the argument
       {{"a\tb"}, "a"},
-      {{"a\x01" "b"}, "a"},                   // every code up to 32 separates
+      {{"a\x01"
+        "b"},
+       "a"},                                         // every code up to 32 separates
       {{"\xc3\xa9t\xc3\xa9"}, "\xc3\xa9t\xc3\xa9"},  // bytes above 127 do not
       {{"a\x7f"}, "a\x7f"},
       {{std::string(130, 'x')}, std::string(127, 'x')},
@@ -209,7 +210,6 @@ TEST(CommandTail, OnlyTheFirstArgumentOfTheDosTailCounts) {
 // ---- The driver --------------------------------------------------------------
 
 const std::string kRule = testing::ReferenceRule16();
-
 
 // A drive of 1,024,000 bytes holding 40,960.
 const std::string kGolden =
@@ -235,9 +235,7 @@ struct Drive {
     memory.AddRoot("C:");
     memory.SetCapacity(kDrive);
   }
-  void AddGoldenTree() {
-    testing::AddGoldenTree(memory);
-  }
+  void AddGoldenTree() { testing::AddGoldenTree(memory); }
   // A chain of `levels` directories below the root.
   void AddChain(int levels) {
     std::string path = "C:";
@@ -288,16 +286,16 @@ TEST(Driver16, FindsTheBaseDirectoryAndCutsOnlyADriveRoot) {
   const std::string kRootDos = "     10240  0.00%  1.00%   C:\\DOS";
   const std::string kEmpty = "         0  0.00%  0.00%   ";
   const Case cases[] = {
-      {{"C:\\"}, "C:\\DOS", "C:\\", kRootC},         // an argument wins over the current directory
+      {{"C:\\"}, "C:\\DOS", "C:\\", kRootC},  // an argument wins over the current directory
       {{"C:/"}, "C:\\", "C:/", kRootC},
       {{"C:"}, "C:\\", "C:", kRootC},
       {{}, "C:\\", "C:\\", kRootC},
       {{}, "C:\\DOS", "C:\\DOS", kRootDos},
-      {{}, std::nullopt, "C:\\", kRootC},             // no current directory: the drive's root
+      {{}, std::nullopt, "C:\\", kRootC},  // no current directory: the drive's root
       {{"C:\\DOS more"}, "C:\\", "C:\\DOS", kRootDos},
-      {{"abc"}, "C:\\", "abc", kEmpty + "abc"},       // three characters, but no root
+      {{"abc"}, "C:\\", "abc", kEmpty + "abc"},  // three characters, but no root
       {{"ab\\"}, "C:\\", "ab\\", kEmpty + "ab\\"},
-      {{"ab\x7f"}, "C:\\", "ab?", kEmpty + "ab?"},   // control bytes never reach the terminal
+      {{"ab\x7f"}, "C:\\", "ab?", kEmpty + "ab?"},  // control bytes never reach the terminal
       {{"C:\\NOWHERE"}, "C:\\", "C:\\NOWHERE", kEmpty + "C:\\NOWHERE"},
   };
   for (const Case& c : cases) {
@@ -353,11 +351,21 @@ TEST(Driver16, StopsDuringTheScanWhereDosStopped) {
       {"26 levels", [](Drive& t) { t.AddChain(26); }, 202, place::kScanStackCheck, 0},
       {"2,214 directories", [](Drive& t) { t.AddFlat(2213); }, 0, {}, 2214},
       {"2,215 directories", [](Drive& t) { t.AddFlat(2214); }, 203, place::kNewNode, 0},
-      {"a deep and wide tree of 2,215", [](Drive& t) { t.AddChain(20); t.AddFlat(2194); }, 203,
-       place::kNewNode, 0},
-      {"a drive of 0 bytes", [](Drive& t) { t.memory.SetCapacity(dfree{0, 0, 512, 2}); }, 200,
-       place::kCapacityShare, 0},
-      {"clusters of 64 KB overflow 16 bits", [](Drive& t) { t.memory.SetCapacity(dfree{0, 9, 512, 128}); },
+      {"a deep and wide tree of 2,215",
+       [](Drive& t) {
+         t.AddChain(20);
+         t.AddFlat(2194);
+       },
+       203, place::kNewNode, 0},
+      {"a drive of 0 bytes",
+       [](Drive& t) {
+         t.memory.SetCapacity(dfree{0, 0, 512, 2});
+       },
+       200, place::kCapacityShare, 0},
+      {"clusters of 64 KB overflow 16 bits",
+       [](Drive& t) {
+         t.memory.SetCapacity(dfree{0, 9, 512, 128});
+       },
        200, place::kCapacityShare, 0},
   };
   for (const Case& c : cases) {
@@ -472,16 +480,17 @@ TEST(RunError, EveryStopOfARunNamesAPlaceOfItsOwnInProgramOrder) {
       d.memory.FailWrites(kOut, at, 5);
     };
   };
-  const auto fail_first_search = [](HostStatus status) {
-    return [status](Drive& d) { d.host.first_search = status; };
-  };
+  const auto fail_first_search = [](HostStatus status) { return [status](Drive& d) { d.host.first_search = status; }; };
   const std::size_t dos_line = kGolden.find("     10240");
   const std::size_t dos_path = kGolden.find("C:\\DOS\r\n");
   std::vector<Stop> stops = {
       {"the stack", [](Drive& d) { d.AddChain(26); }},
       {"the heap", [](Drive& d) { d.AddFlat(2214); }},
       {"no descriptor left", fail_first_search(HostStatus::kOutOfDescriptors)},
-      {"a drive of 0 bytes", [](Drive& d) { d.memory.SetCapacity(dfree{0, 0, 512, 2}); }},
+      {"a drive of 0 bytes",
+       [](Drive& d) {
+         d.memory.SetCapacity(dfree{0, 0, 512, 2});
+       }},
       {"a size", fail_write_at(dos_line)},
       {"the share of the parent", fail_write_at(dos_line + 11)},
       {"the share of the drive", fail_write_at(dos_line + 18)},
@@ -508,8 +517,8 @@ TEST(RunError, EveryStopOfARunNamesAPlaceOfItsOwnInProgramOrder) {
     ASSERT_EQ(std::sscanf(ending.message.c_str(), "Runtime error %3d at %4X:%4X.", &number, &segment, &offset), 3)
         << ending.message;
     EXPECT_EQ(ending.status, number);
-    EXPECT_EQ(ending.message, RunErrorMessage(number, {static_cast<std::uint16_t>(segment),
-                                                       static_cast<std::uint16_t>(offset)}));
+    EXPECT_EQ(ending.message,
+              RunErrorMessage(number, {static_cast<std::uint16_t>(segment), static_cast<std::uint16_t>(offset)}));
     const unsigned place = segment << 16 | offset;
     if (previous) {
       EXPECT_GT(place, *previous) << "the place of the stop before it, or an earlier one";

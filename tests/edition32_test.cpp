@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dirgauge/dirgauge.h"
-#include "tests/support/memory_platform.h"
 #include "tests/support/forwarding_platform.h"
+#include "tests/support/memory_platform.h"
 #include "tests/support/memory_trees.h"
 
 namespace dirgauge {
@@ -50,9 +50,9 @@ class Host final : public testing::ForwardingPlatform {
 
   // Given the number of the search, from 1: what the host wants at it, if anything.
   std::function<HostStatus(int)> at_find_first = [](int) { return HostStatus::kOk; };
-  std::size_t stack_gone_at_depth = SIZE_MAX;             // open searches at which the stack is short
+  std::size_t stack_gone_at_depth = SIZE_MAX;  // open searches at which the stack is short
   std::size_t most_per_write = SIZE_MAX;
-  std::optional<std::size_t> written_at_first_search;     // bytes on handle 1 when the scan began
+  std::optional<std::size_t> written_at_first_search;  // bytes on handle 1 when the scan began
   HostStatus prepared = HostStatus::kOk;
 
   HostStatus Prepare() override { return prepared; }
@@ -204,24 +204,48 @@ TEST(Driver32, EachStopEndsTheRunWithItsMessageAndStatusOne) {
     };
   };
   const Case cases[] = {
-      {"no working directory, no argument", [](Drive& d) { d.memory.SetCurrentDirectory(std::nullopt); }, {},
-       "Cannot determine the current directory", false},
-      {"the stack short at the base", [](Drive& d) { d.host.stack_gone_at_depth = 0; }, {"C:\\"},
-       "Stack Overflow!", true},
-      {"the stack short two levels down", [](Drive& d) { d.host.stack_gone_at_depth = 2; }, {"C:\\"},
-       "Stack Overflow!", true},
-      {"the host without memory for the run", [](Drive& d) { d.host.prepared = HostStatus::kOutOfMemory; }, {"C:\\"},
-       "Out of memory!", false},
-      {"the host's memory gone at the first search", fail_at(1, HostStatus::kOutOfMemory), {"C:\\"}, "Out of memory!",
+      {"no working directory, no argument",
+       [](Drive& d) { d.memory.SetCurrentDirectory(std::nullopt); },
+       {},
+       "Cannot determine the current directory",
+       false},
+      {"the stack short at the base",
+       [](Drive& d) { d.host.stack_gone_at_depth = 0; },
+       {"C:\\"},
+       "Stack Overflow!",
+       true},
+      {"the stack short two levels down",
+       [](Drive& d) { d.host.stack_gone_at_depth = 2; },
+       {"C:\\"},
+       "Stack Overflow!",
+       true},
+      {"the host without memory for the run",
+       [](Drive& d) { d.host.prepared = HostStatus::kOutOfMemory; },
+       {"C:\\"},
+       "Out of memory!",
+       false},
+      {"the host's memory gone at the first search",
+       fail_at(1, HostStatus::kOutOfMemory),
+       {"C:\\"},
+       "Out of memory!",
        true},
       {"the host's memory gone inside DOS", fail_at(4, HostStatus::kOutOfMemory), {"C:\\"}, "Out of memory!", true},
-      {"not one descriptor for a directory", fail_at(3, HostStatus::kOutOfDescriptors), {"C:\\"},
-       "Too many open files!", true},
+      {"not one descriptor for a directory",
+       fail_at(3, HostStatus::kOutOfDescriptors),
+       {"C:\\"},
+       "Too many open files!",
+       true},
       {"the run's own memory gone inside DOS", bad_alloc_at(4), {"C:\\"}, "Out of memory!", true},
-      {"a failed write", [](Drive& d) { d.memory.FailWrites(kOut, 0, 28); }, {"C:\\"},
-       "Cannot write the report: error 28", false},
-      {"an output that takes nothing and says nothing", [](Drive& d) { d.memory.FailWrites(kOut, 0, 0); },
-       {"C:\\"}, "Cannot write the report: error 0", false},
+      {"a failed write",
+       [](Drive& d) { d.memory.FailWrites(kOut, 0, 28); },
+       {"C:\\"},
+       "Cannot write the report: error 28",
+       false},
+      {"an output that takes nothing and says nothing",
+       [](Drive& d) { d.memory.FailWrites(kOut, 0, 0); },
+       {"C:\\"},
+       "Cannot write the report: error 0",
+       false},
   };
   for (const Case& c : cases) {
     for (HandleKind kind : {kFile, kDevice}) {

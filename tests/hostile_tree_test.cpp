@@ -5,11 +5,12 @@
 // normally, with every line one well-formed line and the totals the host
 // holds.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -18,8 +19,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -58,17 +57,18 @@ TEST(HostileTreeTest, NamesWithControlBytesAndBrokenUtf8StayOnTheirLine) {
   const std::string names[] = {
       "new\nline",
       "carriage\rreturn",
-      "\x1b[2J\x1b[Hcleared",        // would clear the screen
+      "\x1b[2J\x1b[Hcleared",  // would clear the screen
       every_control_byte,
-      "\xc3",                        // a sequence cut short
-      "\x80\xbf",                    // continuation bytes alone
-      "\xc0\xaf",                    // an overlong '/'
-      "\xed\xa0\x80",                // a surrogate
-      "\xfe\xff",                    // bytes UTF-8 never has
-      "a?b",                         // shown like the next one; the totals keep them apart
-      "a\x01" "b",
-      "*.*",                         // the search pattern itself
-      "back\\slash",                 // the programs' own separator
+      "\xc3",          // a sequence cut short
+      "\x80\xbf",      // continuation bytes alone
+      "\xc0\xaf",      // an overlong '/'
+      "\xed\xa0\x80",  // a surrogate
+      "\xfe\xff",      // bytes UTF-8 never has
+      "a?b",           // shown like the next one; the totals keep them apart
+      "a\x01"
+      "b",
+      "*.*",          // the search pattern itself
+      "back\\slash",  // the programs' own separator
       "   ",
   };
   FixtureTree tree;
@@ -253,8 +253,8 @@ TEST(HostileTreeTest, MountPointsThatLeadBackUpOrIntoTheKernelAreNotEntered) {
   FixtureTree tree;
   tree.File("outside-the-base", 1 << 20);
   tree.Dir("base");
-  for (const char* dir : {"base/a", "base/a/b", "base/a/b/c", "base/a/b/c/to-a", "base/a/to-base",
-                          "base/a/above", "base/proc"}) {
+  for (const char* dir :
+       {"base/a", "base/a/b", "base/a/b/c", "base/a/b/c/to-a", "base/a/to-base", "base/a/above", "base/proc"}) {
     tree.Dir(dir);
   }
   tree.File("base/a/f", 10);
@@ -275,9 +275,9 @@ TEST(HostileTreeTest, MountPointsThatLeadBackUpOrIntoTheKernelAreNotEntered) {
     if (run == nullptr) GTEST_SKIP() << "this user may not make a mount namespace with bind mounts";
     const std::vector<ReportLine> lines = WholeReport(edition, *run);
     if (!edition.short_names) {
-      const std::string expected =
-          ReferenceHeader32(base) + WithoutLines(ReferenceLines32(base, base, CapacityOf(base)), not_entered) +
-          ReferenceRule32();
+      const std::string expected = ReferenceHeader32(base) +
+                                   WithoutLines(ReferenceLines32(base, base, CapacityOf(base)), not_entered) +
+                                   ReferenceRule32();
       EXPECT_EQ(FirstDifference(expected, run->out), "");
     } else {
       std::vector<std::string> shown;
@@ -356,10 +356,9 @@ class UnreadableTreeTest : public ::testing::Test {
       const char* dir;
       std::int64_t size;  // of its file
     } dirs[] = {
-        {"a", 100},           {"locked", 200},      {"locked/sub", 300},
-        {"noread", 400},      {"noread/sub", 500},  {"nosearch", 600},
-        {"nosearch/sub", 700}, {"mid", 800},         {"mid/x", 900},
-        {"mid/x/locked", 1000}, {"mid/x/after", 1100}, {"z", 1200},
+        {"a", 100},          {"locked", 200},        {"locked/sub", 300},   {"noread", 400},
+        {"noread/sub", 500}, {"nosearch", 600},      {"nosearch/sub", 700}, {"mid", 800},
+        {"mid/x", 900},      {"mid/x/locked", 1000}, {"mid/x/after", 1100}, {"z", 1200},
     };
     for (const auto& d : dirs) {
       tree.Dir(d.dir);
@@ -527,12 +526,22 @@ class Churn {
     const std::string spare = Spare(slot);
     const std::string away = "away" + std::to_string(slot);
     switch (phase) {
-      case 0: renameat(dir_, name.c_str(), dir_, away.c_str()); break;
-      case 1: renameat(dir_, away.c_str(), dir_, name.c_str()); break;
+      case 0:
+        renameat(dir_, name.c_str(), dir_, away.c_str());
+        break;
+      case 1:
+        renameat(dir_, away.c_str(), dir_, name.c_str());
+        break;
       case 2:
-      case 3: renameat2(dir_, name.c_str(), dir_, spare.c_str(), RENAME_EXCHANGE); break;
-      case 4: RemoveSlot(name); break;
-      case 5: WriteFileAt(dir_, name, kSpareBytes); break;
+      case 3:
+        renameat2(dir_, name.c_str(), dir_, spare.c_str(), RENAME_EXCHANGE);
+        break;
+      case 4:
+        RemoveSlot(name);
+        break;
+      case 5:
+        WriteFileAt(dir_, name, kSpareBytes);
+        break;
       case 6:
         unlinkat(dir_, name.c_str(), 0);
         symlinkat("../stable", dir_, name.c_str());
@@ -619,7 +628,7 @@ TEST(HostileTreeTest, ATreeChangingUnderTheScanEndsNormallyAndItsStablePartIsExa
     const std::string stable_outline = OutlineOf(WalkTree(tree.Path("stable")), stable, edition, true, 1);
     const ReadReport stable_lines = ReadReportLines(
         ReferenceHeader32(stable) + ReferenceLines32(stable, tree.Path("stable"), capacity) + ReferenceRule32(),
-        std::string(58, '-'), true);
+        report_format::kDirgauge);
 
     churn.Start();
     for (int run_number = 0; run_number < kRunsPerEdition; ++run_number) {

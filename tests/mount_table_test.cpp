@@ -2,9 +2,8 @@
 // mount points looked up in a made-up host instead of the real one.
 #include "platform/posix/mount_table.h"
 
-#include <sys/sysmacros.h>
-
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <map>
@@ -125,10 +124,12 @@ TEST(MountTableTest, LateMountsAreLookedUpOnlyForAnUnknownDevice) {
   const std::string late_disk = "51 22 8:33 / /mnt/disk rw - ext4 /dev/vdd rw\n";
   std::string host_text = kMountinfo;
   int reads = 0;
-  LateMounts late([&] {
-    ++reads;
-    return host_text;
-  }, IdentifyInHost);
+  LateMounts late(
+      [&] {
+        ++reads;
+        return host_text;
+      },
+      IdentifyInHost);
   const MountTable known = MountTable::Parse(kMountinfo, IdentifyInHost);
   const std::uint64_t disk = makedev(8, 1);
   struct Case {
@@ -161,9 +162,9 @@ TEST(MountTableTest, LateMountsAreLookedUpOnlyForAnUnknownDevice) {
 }
 
 TEST(MountTableTest, KernelFileSystemsAreThePseudoOnes) {
-  for (const char* type : {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "debugfs", "tracefs",
-                           "securityfs", "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs",
-                           "binfmt_misc", "autofs", "nsfs", "rpc_pipefs"}) {
+  for (const char* type :
+       {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "debugfs", "tracefs", "securityfs", "pstore", "bpf",
+        "configfs", "fusectl", "mqueue", "hugetlbfs", "binfmt_misc", "autofs", "nsfs", "rpc_pipefs"}) {
     EXPECT_TRUE(MountTable::IsPseudoFileSystem(type)) << type;
   }
   for (const char* type : {"ext4", "tmpfs", "overlay", "nfs", "fuse.sshfs", "vfat", "", "Proc", "procfs"}) {

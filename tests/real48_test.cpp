@@ -1,5 +1,4 @@
 #include "dirgauge16/real48.h"
-#include "fuzz/models.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "fuzz/models.h"
 
 namespace dirgauge {
 namespace {
@@ -88,8 +89,7 @@ TEST(Real48Arithmetic, ProductTieRoundsAwayFromZero) {
   const std::int64_t odd = (std::int64_t{1} << 39) + 3;
   const Real48 expected = Real48::FromInteger(3 * (std::int64_t{1} << 39) + 10);
   EXPECT_EQ(Real48::FromInteger(odd) * Real48::FromInteger(3), expected);
-  EXPECT_EQ(Real48::FromInteger(-odd) * Real48::FromInteger(3),
-            Real48::FromInteger(-3 * (std::int64_t{1} << 39) - 10));
+  EXPECT_EQ(Real48::FromInteger(-odd) * Real48::FromInteger(3), Real48::FromInteger(-3 * (std::int64_t{1} << 39) - 10));
   EXPECT_TRUE((Real48::FromInteger(0) * Real48::FromInteger(-5)).IsZero());
   EXPECT_FALSE((Real48::FromInteger(0) / Real48::FromInteger(-5)).IsNegative());
 }
@@ -172,8 +172,7 @@ class Draw {
 };
 
 std::int64_t DrawCapacity(Draw& draw, int round) {
-  static constexpr std::int64_t kFixed[] = {
-      -1, 1, 3, 7, 800, 1000, 2147450880, 2147483647, std::int64_t{1} << 31};
+  static constexpr std::int64_t kFixed[] = {-1, 1, 3, 7, 800, 1000, 2147450880, 2147483647, std::int64_t{1} << 31};
   switch (round % 4) {
     case 0:
       return kFixed[draw.Below(std::size(kFixed))];
@@ -224,8 +223,7 @@ TEST(Real48Model, ProductsAndQuotientsOfFullSignificands) {
   auto operand = [&draw] { return (draw.Below(2) ? -1 : 1) * std::max<std::int64_t>(draw.Spread(62), 1); };
   for (int round = 0; round < 2000; ++round) {
     const std::int64_t a = operand(), b = operand(), c = operand(), d = operand();
-    SCOPED_TRACE(std::to_string(a) + "/" + std::to_string(b) + " and " + std::to_string(c) + "/" +
-                 std::to_string(d));
+    SCOPED_TRACE(std::to_string(a) + "/" + std::to_string(b) + " and " + std::to_string(c) + "/" + std::to_string(d));
     const Model x = Divide(FromIntegerModel(a), FromIntegerModel(b));
     const Model y = Divide(FromIntegerModel(c), FromIntegerModel(d));
     ExpectSameValue(Ratio(a, b) * Ratio(c, d), Multiply(x, y));

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "report/dirtree.h"
 #include "tests/support/forwarding_platform.h"
 #include "tests/support/memory_platform.h"
-#include "report/dirtree.h"
 
 namespace dirgauge {
 namespace {

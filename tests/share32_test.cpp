@@ -1,7 +1,5 @@
 #include "dirgauge/share32.h"
 
-#include "fuzz/models.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 #include <random>
 #include <string>
 #include <utility>
+
+#include "fuzz/models.h"
 
 namespace dirgauge {
 namespace {
@@ -156,7 +156,8 @@ TEST(Percent32Test, MatchesExtendedPrecisionHardware) {
     const float got = Percent32(pair.part, pair.whole);
     const float expected = ExtendedPrecisionReference(pair.part, pair.whole);
     ASSERT_EQ(BitsOf(got), BitsOf(expected)) << pair.part << " / " << pair.whole << ": " << got << " vs " << expected;
-    ASSERT_EQ(BitsOf(models::ExtendedPercent(pair.part, pair.whole)), BitsOf(expected)) << pair.part << " / " << pair.whole;
+    ASSERT_EQ(BitsOf(models::ExtendedPercent(pair.part, pair.whole)), BitsOf(expected))
+        << pair.part << " / " << pair.whole;
   }
 }
 

@@ -40,26 +40,17 @@ TEST(IsValidShortNameTest, Cases) {
     bool valid;
   };
   const Case cases[] = {
-      {"A", true},
-      {"ABCDEFGH", true},
-      {"ABCDEFGH.TXT", true},
-      {"A.B", true},
-      {"!#$%&'()", true},
-      {"-@^_`{}~.~", true},
-      {"LONGNA~1", true},
-      {"0", true},
-      {"", false},
-      {"ABCDEFGHI", false},       // base of 9
-      {"A.TEXT", false},          // extension of 4
-      {"A.", false},              // a dot needs an extension
-      {".A", false},              // and a base
-      {"A.B.C", false},           // one dot at most
-      {"readme.txt", false},      // lower case is not in the set
-      {"A B", false},             // nor a blank
-      {"A+B", false},             // nor the other punctuation
-      {"A[1]", false},
-      {"A\\B", false},
-      {"\xC3\x89T\xC3\x89", false},  // nor a byte above 127
+      {"A", true},           {"ABCDEFGH", true},   {"ABCDEFGH.TXT", true},       {"A.B", true},
+      {"!#$%&'()", true},    {"-@^_`{}~.~", true}, {"LONGNA~1", true},           {"0", true},
+      {"", false},           {"ABCDEFGHI", false},                                // base of 9
+      {"A.TEXT", false},                                                          // extension of 4
+      {"A.", false},                                                              // a dot needs an extension
+      {".A", false},                                                              // and a base
+      {"A.B.C", false},                                                           // one dot at most
+      {"readme.txt", false},                                                      // lower case is not in the set
+      {"A B", false},                                                             // nor a blank
+      {"A+B", false},                                                             // nor the other punctuation
+      {"A[1]", false},       {"A\\B", false},      {"\xC3\x89T\xC3\x89", false},  // nor a byte above 127
       {"A\tB", false},
   };
   for (const Case& c : cases) {
@@ -92,24 +83,24 @@ TEST(ShortNameAssignerTest, NameOfALoneEntry) {
       {"readme.txt", "README.TXT"},
       {"Makefile", "MAKEFILE"},
       {"{a}~`b'.@^!", "{A}~`B'.@^!"},
-      {"LONGNA~1", "LONGNA~1"},                  // looks like an alias, but is free
+      {"LONGNA~1", "LONGNA~1"},  // looks like an alias, but is free
       {"longname.txt", "LONGNAME.TXT"},
       {"longfilename.txt", "LONGFI~1.TXT"},
-      {"file.text", "FILE~1.TEX"},               // only the extension is too long
-      {"Long File Name.text", "LONGFI~1.TEX"},   // blanks vanish before the cut
+      {"file.text", "FILE~1.TEX"},              // only the extension is too long
+      {"Long File Name.text", "LONGFI~1.TEX"},  // blanks vanish before the cut
       {"a b", "AB~1"},
       {"a b.t x t", "AB~1.TXT"},
-      {"a.b.c", "AB~1.C"},                       // the last dot starts the extension
+      {"a.b.c", "AB~1.C"},  // the last dot starts the extension
       {"archive.tar.gz", "ARCHIV~1.GZ"},
-      {".bashrc", "BASHRC~1"},                   // a leading dot starts no extension
+      {".bashrc", "BASHRC~1"},  // a leading dot starts no extension
       {".config.old", "CONFIG~1.OLD"},
-      {"..x", "_~1.X"},                          // nothing left of the base
+      {"..x", "_~1.X"},  // nothing left of the base
       {"...", "_~1"},
-      {"x.", "X~1"},                             // a trailing dot leaves no extension
+      {"x.", "X~1"},  // a trailing dot leaves no extension
       {"x. .", "X~1"},
-      {"x.  ", "X~1"},                           // an extension of blanks is none
-      {"a+b[1].c;d", "A_B_1_~1.C_D"},            // other bytes become '_'
-      {"caf\xC3\xA9.txt", "CAF__~1.TXT"},        // one '_' per byte of a UTF-8 letter
+      {"x.  ", "X~1"},                     // an extension of blanks is none
+      {"a+b[1].c;d", "A_B_1_~1.C_D"},      // other bytes become '_'
+      {"caf\xC3\xA9.txt", "CAF__~1.TXT"},  // one '_' per byte of a UTF-8 letter
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "______~1"},
       {"x.\xC3\xA9t\xC3\xA9", "X~1.__T"},
       {"tab\there", "TAB_HE~1"},
@@ -131,13 +122,16 @@ TEST(ShortNameAssignerTest, NamesDependOnEarlierEntries) {
       {"case collision", {"readme.txt", "README.TXT"}, {"README.TXT", "README~1.TXT"}},
       {"case collision, other order", {"README.TXT", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
       {"one letter", {"a", "A"}, {"A", "A~1"}},
-      {"same base, other extensions", {"longname1.c", "longname2.h", "longname3.c"},
+      {"same base, other extensions",
+       {"longname1.c", "longname2.h", "longname3.c"},
        {"LONGNA~1.C", "LONGNA~1.H", "LONGNA~2.C"}},
       {"extension decides uniqueness too", {"longname.text", "longname.textile"}, {"LONGNA~1.TEX", "LONGNA~2.TEX"}},
       {"literal after the alias it equals", {"longname1", "LONGNA~1"}, {"LONGNA~1", "LONGNA~2"}},
-      {"alias after the literal it would equal", {"LONGNA~1", "longname1", "longname2"},
+      {"alias after the literal it would equal",
+       {"LONGNA~1", "longname1", "longname2"},
        {"LONGNA~1", "LONGNA~2", "LONGNA~3"}},
-      {"literal in the middle of the aliases", {"LONGNA~2", "longname1", "longname2", "longname3"},
+      {"literal in the middle of the aliases",
+       {"LONGNA~2", "longname1", "longname2", "longname3"},
        {"LONGNA~2", "LONGNA~1", "LONGNA~3", "LONGNA~4"}},
       {"alias of another base", {"a b", "ab~1", "a  b"}, {"AB~1", "AB~1~1", "AB~2"}},
       {"names vanishing to nothing share '_'", {"..x", "...x", "\xC3\xA9.x"}, {"_~1.X", "_~2.X", "__~1.X"}},

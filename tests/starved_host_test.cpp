@@ -2,15 +2,14 @@
 // threads, little memory, a worker's open failing late. Each run ends with
 // the same report as on a generous host, or with the edition's documented
 // stop; never with a hang, a signal or a short report under status 0.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-
-#include <gtest/gtest.h>
-
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "tests/support/report_checks.h"
 #include "tests/support/report_lines.h"
 #include "tests/support/run_program.h"
+#include "tests/support/run_user.h"
 #include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
@@ -149,7 +149,8 @@ TEST_F(StarvedHostTest, FewDescriptorsStillGiveTheWholeReport) {
       std::cout << "skipped under the sanitizers: " << c.what << "\n";
       continue;
     }
-    const RunOptions options{.open_files_limit = c.limit, .time_limit = kPatience, .inherited_descriptors = c.inherited};
+    const RunOptions options{
+        .open_files_limit = c.limit, .time_limit = kPatience, .inherited_descriptors = c.inherited};
     if (spare < kDescriptorsToRead) {
       ExpectTheDescriptorStop(options);
     } else {
@@ -243,7 +244,8 @@ TEST(StarvedWalkTest, ADirectoryMovedUnderTheScanLosesNothingElse) {
     }
   }
   const std::vector<std::string> listed = ListedNames(tree.Root());
-  const auto first_top = std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name != "f"; });
+  const auto first_top =
+      std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name != "f"; });
   ASSERT_NE(first_top, listed.end());
   const std::string from = tree.Path(*first_top + "/b");
   const std::string to = tree.Path("moved");
@@ -293,8 +295,7 @@ TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
   const std::vector<Edition> editions = Editions();
   for (const Edition& edition : editions) {
     SCOPED_TRACE(edition.name);
-    const ReadReport unmoved = ReadReportLines(RunProgram(edition.program, {tree.Root()}).out, edition.rule,
-                                               edition.blank_after_path);
+    const ReadReport unmoved = ReadReportLines(RunProgram(edition.program, {tree.Root()}).out, *edition.format);
     ASSERT_EQ(unmoved.fault, "");
     RunOptions options = WithShim({"DG_SHIM_CHANGE_AT=c1", "DG_SHIM_MOVE_FROM=" + lost, "DG_SHIM_MOVE_TO=" + lost_to});
     options.environment.push_back("DG_SHIM_MOVE_AGAIN_FROM=" + from);
@@ -306,11 +307,12 @@ TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
     ASSERT_EQ(std::rename(to.c_str(), from.c_str()), 0) << "the move did not happen";
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
-    const ReadReport moved = ReadReportLines(run.out, edition.rule, edition.blank_after_path);
+    const ReadReport moved = ReadReportLines(run.out, *edition.format);
     ASSERT_EQ(moved.fault, "") << run.out;
     // The unmoved report's lines as they must come back: the lost one empty,
     // nothing below it, the base short of what it held.
-    const std::string lost_shown = unmoved.lines[0].path + "\\" + (edition.short_names ? UpperCase(tops.back()) : tops.back());
+    const std::string lost_shown =
+        unmoved.lines[0].path + "\\" + (edition.short_names ? UpperCase(tops.back()) : tops.back());
     std::int64_t lost_bytes = 0;
     std::string expected;
     for (const ReportLine& line : unmoved.lines) {
@@ -324,6 +326,115 @@ TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
       actual += std::to_string(base ? line.size + lost_bytes : line.size) + " " + line.path + "\n";
     }
     EXPECT_EQ(actual, expected);
+  }
+}
+
+// Two moves at once, as the scan opens "x\\y" (the first directory the host
+// lists in "x"): "y" goes up to the base, and "x" into "y". Neither way back
+// by names leads anywhere now: "y" is no longer in "x", nor "x" in the base.
+// Yet every directory is still below the base, so none is lost: "y" keeps
+// what it holds, its listing shows "x" as a directory the scan is inside
+// (not entered again, 0 bytes), and the rest of "x" keeps its bytes.
+TEST(StarvedWalkTest, ADirectoryMovedWithItsParentIsStillFoundBelowTheBase) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
+  FixtureTree tree;
+  chmod(tree.Root().c_str(), 0755);
+  for (const std::string dir : {"z", "q", "x", "x/t", "x/s", "x/y"}) {
+    tree.Dir(dir);
+    tree.File(dir + "/f", 100);
+  }
+  const std::vector<std::string> in_x = ListedNames(tree.Path("x"));
+  const auto first = std::find_if(in_x.begin(), in_x.end(), [](const std::string& name) { return name != "f"; });
+  ASSERT_NE(first, in_x.end());
+  const std::string moved = *first;
+  tree.Dir("x/" + moved + "/k");
+  tree.File("x/" + moved + "/k/f", 100);
+  const std::string up_to = tree.Path(moved);
+  const std::string x_to = tree.Path(moved + "/x");
+  for (const Edition& edition : Editions()) {
+    const auto shown = [&](std::string path) { return edition.short_names ? UpperCase(path) : path; };
+    std::map<std::string, std::int64_t> expected = {{"", 700},
+                                                    {shown("\\z"), 100},
+                                                    {shown("\\q"), 100},
+                                                    {shown("\\x"), 500},
+                                                    {shown("\\x\\" + moved), 200},
+                                                    {shown("\\x\\" + moved + "\\k"), 100},
+                                                    {shown("\\x\\" + moved + "\\x"), 0}};
+    for (const std::string& other : in_x) {
+      if (other != "f" && other != moved) expected[shown("\\x\\" + other)] = 100;
+    }
+    for (const long limit : {4L, 5L, 6L, 7L, 64L}) {
+      const long spare = limit - 3;
+      if ((kSanitized && spare < 3) || spare < kDescriptorsToRead) continue;  // as in the table above
+      SCOPED_TRACE(edition.name + " under ulimit -n " + std::to_string(limit));
+      RunOptions options = WithShim({"DG_SHIM_CHANGE_AT=" + moved, "DG_SHIM_MOVE_FROM=" + tree.Path("x/" + moved),
+                                     "DG_SHIM_MOVE_TO=" + up_to, "DG_SHIM_MOVE_AGAIN_FROM=" + tree.Path("x"),
+                                     "DG_SHIM_MOVE_AGAIN_TO=" + x_to});
+      options.open_files_limit = limit;
+      options.inherited_descriptors = 0;
+      const ProgramRun run = RunProgram(edition.program, {tree.Root()}, options);
+      ASSERT_EQ(std::rename(x_to.c_str(), tree.Path("x").c_str()), 0) << "the moves did not happen";
+      ASSERT_EQ(std::rename(up_to.c_str(), tree.Path("x/" + moved).c_str()), 0);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 0) << run.err;
+      std::map<std::string, std::int64_t> totals;
+      for (const ReportLine& line : WholeReport(edition, run)) {
+        totals[line.path.substr(std::min(line.path.size(), tree.Root().size()))] = line.size;
+      }
+      EXPECT_EQ(totals, expected) << run.out;
+    }
+  }
+}
+
+// A directory one may list but not search is there, but closed to the scan
+// wherever it is: the starved scan reports its 200 subdirectories empty, as
+// a generous one does, and tries to enter it once, not once for each of
+// them. The host opens two directories for every one the tree holds; the
+// way down from the base and a search below it, tried for each
+// subdirectory, would take far more and end the run for want of
+// descriptors.
+TEST(StarvedWalkTest, ADirectoryThatCannotBeEnteredIsTriedOnce) {
+  if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
+  FixtureTree tree;
+  chmod(tree.Root().c_str(), 0755);
+  constexpr int kClosedChildren = 200;
+  constexpr int kOthers = 20;
+  // Four levels of two directories each, "p" in the first the host lists
+  // of each: every level holds a descriptor while the scan is below it,
+  // so that the scan starves before it reaches "p".
+  std::string closed;
+  for (int level = 0; level < 4; ++level) {
+    tree.Dir(closed + "a");
+    tree.Dir(closed + "b");
+    const std::vector<std::string> listed = ListedNames(closed.empty() ? tree.Root() : tree.Path(closed));
+    closed +=
+        *std::find_if(listed.begin(), listed.end(), [](const std::string& name) { return name.size() == 1; }) + "/";
+  }
+  closed += "p";
+  tree.Dir(closed);
+  for (int i = 0; i < kClosedChildren; ++i) tree.Dir(closed + "/c" + std::to_string(i));
+  for (int i = 0; i < kOthers; ++i) {
+    tree.Dir("w" + std::to_string(i));
+    tree.Dir("w" + std::to_string(i) + "/e");
+    tree.File("w" + std::to_string(i) + "/e/f", 10);
+  }
+  Modes modes;
+  modes.Set(tree.Path(closed), 0644);
+  const RunUser user = UserWhoCannotRead(tree.Root());
+  if (user == RunUser::kUnavailable) GTEST_SKIP() << "running as root, but uid 65534 cannot reach " << tree.Root();
+  constexpr int kDirectories = 1 + 2 * 4 + 1 + kClosedChildren + 2 * kOthers;
+  for (const Edition& edition : Editions()) {
+    SCOPED_TRACE(edition.name);
+    const ProgramRun generous =
+        RunProgram(edition.program, {tree.Root()}, {.drop_privileges = user == RunUser::kNobody});
+    ASSERT_EQ(generous.status, 0) << generous.err;
+    RunOptions options = WithShim({"DG_SHIM_DIRECTORIES_LEFT=" + std::to_string(2 * kDirectories)});
+    options.open_files_limit = 6;
+    options.inherited_descriptors = 0;
+    options.drop_privileges = user == RunUser::kNobody;
+    const ProgramRun run = RunProgram(edition.program, {tree.Root()}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FirstDifference(generous.out, run.out), "");
   }
 }
 
@@ -386,9 +497,9 @@ TEST_F(StarvedHostTest, AHostThatGetsNoMemoryToStartWithStopsAsDocumented) {
   if (kUnderEmulation) GTEST_SKIP() << kNoShimUnderEmulation;
   for (const char* from : {"8192", "4096", "1024"}) {
     SCOPED_TRACE(std::string("every allocation of ") + from + " bytes or more refused");
-    const RunOptions options{.time_limit = kPatience,
-                             .environment = {"LD_PRELOAD=" MEMORY_SHIM_PATH,
-                                             std::string("DG_SHIM_REFUSE_MALLOC_FROM=") + from}};
+    const RunOptions options{
+        .time_limit = kPatience,
+        .environment = {"LD_PRELOAD=" MEMORY_SHIM_PATH, std::string("DG_SHIM_REFUSE_MALLOC_FROM=") + from}};
     const ProgramRun run32 = RunProgram(DIRGAUGE_PATH, {tree_.Root()}, options);
     EXPECT_EQ(run32.signal, 0) << run32.err;
     EXPECT_EQ(run32.status, 1);

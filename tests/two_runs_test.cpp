@@ -10,8 +10,8 @@
 
 #include "dirgauge/dirgauge.h"
 #include "dirgauge16/dirgauge16.h"
-#include "tests/support/memory_platform.h"
 #include "tests/support/forwarding_platform.h"
+#include "tests/support/memory_platform.h"
 #include "tests/support/memory_trees.h"
 
 namespace dirgauge {
@@ -91,7 +91,10 @@ class HostThatStartsARun final : public testing::ForwardingPlatform {
 TEST(TwoRuns, ARunInsideAnotherKeepsBothReportsAndStopsApart) {
   const FirstDrive drives[] = {
       {"a complete run", [](MemoryPlatform&) {}},
-      {"a drive of 0 bytes", [](MemoryPlatform& m) { m.SetCapacity(dfree{0, 0, 512, 2}); }},
+      {"a drive of 0 bytes",
+       [](MemoryPlatform& m) {
+         m.SetCapacity(dfree{0, 0, 512, 2});
+       }},
       {"a write that fails after the scan", [](MemoryPlatform& m) { m.FailWrites(kOut, 300, 28); }},
   };
   for (const Program& program : kPrograms) {

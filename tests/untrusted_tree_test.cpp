@@ -5,14 +5,13 @@
 // directories moved under the scan so that it would meet them again.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/editions.h"
@@ -101,9 +101,8 @@ TEST(UntrustedTreeTest, FilesPastThe32BitLimitsCountInFull) {
     EXPECT_EQ(lines[0].size, total);
     for (const Sized& file : files) {
       const std::string name = edition.short_names ? UpperCase(file.dir) : std::string(file.dir);
-      const auto line = std::find_if(lines.begin(), lines.end(), [&](const ReportLine& l) {
-        return l.path.ends_with("\\" + name);
-      });
+      const auto line =
+          std::find_if(lines.begin(), lines.end(), [&](const ReportLine& l) { return l.path.ends_with("\\" + name); });
       ASSERT_NE(line, lines.end()) << name;
       EXPECT_EQ(line->size, file.bytes) << name;
     }
@@ -158,8 +157,7 @@ TEST(UntrustedTreeTest, MemoryGrowsLinearlyWithTheDepth) {
   tree.Chain("", kDepth, "d");
   for (const Edition& edition : Editions()) {
     if (edition.short_names) continue;  // 25 levels are all the DOS edition takes
-    const ProgramRun run =
-        RunProgram(edition.program, {tree.Root()}, {.open_files_limit = 256, .out_tail = 1 << 20});
+    const ProgramRun run = RunProgram(edition.program, {tree.Root()}, {.open_files_limit = 256, .out_tail = 1 << 20});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.ends_with(ReferenceChainEnd32(tree.Root(), kDepth, "d")));
     EXPECT_LT(run.max_rss_kib, kBoundKiB);
@@ -191,13 +189,11 @@ TEST(UntrustedTreeTest, ATypedBaseNamesWhatTheHostHasUnderThatName) {
     const char* first_child;  // the first child's path, as the report shows it, or null
   };
   const Case cases[] = {
-      {"docs", 0, nullptr},       // the dangling link, not Docs
-      {"music", 0, nullptr},      // the file, not Music
-      {"video", 0, nullptr},      // the FIFO, never opened for reading
-      {"PHOTOS", 25, nullptr},    // no entry of that name: Photos
-      {"1:\\", 7, "1:\\\\SUB"},
-      {"::\\", 8, nullptr},
-      {"\xe9:\\", 9, nullptr},
+      {"docs", 0, nullptr},     // the dangling link, not Docs
+      {"music", 0, nullptr},    // the file, not Music
+      {"video", 0, nullptr},    // the FIFO, never opened for reading
+      {"PHOTOS", 25, nullptr},  // no entry of that name: Photos
+      {"1:\\", 7, "1:\\\\SUB"}, {"::\\", 8, nullptr}, {"\xe9:\\", 9, nullptr},
   };
   for (const Edition& edition : Editions()) {
     for (const Case& c : cases) {
@@ -293,42 +289,79 @@ TEST(UntrustedTreeTest, ABaseBelowADirectoryThatCannotBeListed) {
   EXPECT_EQ(lines[0].size, 7);
 }
 
+// ---- A working directory whose names hold a backslash -----------------------------------
+
+// Started without an argument, the programs show the working directory as
+// C:\ and its components joined by "\", as they join the names below any
+// base: a name that ends in "\" (or is "\" alone) keeps its own backslash
+// and the separator after it. dirgauge16 shows 8.3 names, which hold none.
+TEST(UntrustedTreeTest, TheWorkingDirectoryJoinsEveryComponentWithASeparator) {
+  // Eight characters: a valid 8.3 name of its own, whatever else $TMPDIR holds.
+  FixtureTree tree("dg");
+  for (const char* dir : {"b", "b/x\\", "b/x\\/sub", "b/x\\/sub/in", "b/\\", "b/\\/y", "b/\\/y/in"}) tree.Dir(dir);
+  struct Case {
+    const char* cwd;
+    const char* shown;  // by dirgauge, after the tree's top
+  };
+  const Case cases[] = {
+      {"b/x\\/sub", "\\b\\x\\\\sub"},
+      {"b/\\/y", "\\b\\\\\\y"},
+  };
+  for (const Edition& edition : Editions()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(edition.name + " in " + c.cwd);
+      std::string shown = "C:" + tree.Root() + c.shown;
+      std::replace(shown.begin(), shown.begin() + 2 + static_cast<std::ptrdiff_t>(tree.Root().size()), '/', '\\');
+      if (edition.short_names) shown = DosPathOf(tree.Path(c.cwd));
+      const ProgramRun run = RunProgram(edition.program, {}, {.cwd = tree.Path(c.cwd)});
+      EXPECT_NE(run.out.find(" base directory " + shown + (edition.short_names ? "\r\n" : " \r\n")), std::string::npos)
+          << run.out;
+      const std::vector<ReportLine> lines = WholeReport(edition, run);
+      ASSERT_EQ(lines.size(), 2U);
+      EXPECT_EQ(lines[0].path, shown);
+      EXPECT_EQ(lines[1].path, shown + (edition.short_names ? "\\IN" : "\\in"));
+    }
+  }
+}
+
 // ---- Directories moved under the scan -------------------------------------------------
 
 // Moves two directories X and Y, each holding a large H and an empty
 // directory, so that the scan meets them again and again: whenever one of
 // their H is opened, that directory goes back to the top and the other one
 // into its empty directory. A scan that follows names would go round for
-// ever, and count H each time.
+// ever, and count H each time. The program runs with the shim's gate on H:
+// each open of an H waits until the mover has moved.
 class Mover {
  public:
+  using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
   Mover(const FixtureTree& tree, const std::string& empty) {
     top_ = open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int watch = inotify_init1(IN_CLOEXEC);
-    Check(top_ >= 0 && watch >= 0, "watch the tree");
-    int watches[2];
+    int ends[2];
+    Check(top_ >= 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0, "open the gate");
+    Identity h[2];
     for (int i = 0; i < 2; ++i) {
-      watches[i] = inotify_add_watch(watch, tree.Path(std::string(kNames[i]) + "/H").c_str(), IN_OPEN);
-      Check(watches[i] >= 0, "watch an H");
+      struct stat info {};
+      Check(stat(tree.Path(std::string(kNames[i]) + "/H").c_str(), &info) == 0, "stat an H");
+      h[i] = {info.st_dev, info.st_ino};
     }
     child_ = fork();
     Check(child_ >= 0, "fork");
     if (child_ != 0) {
-      close(watch);
+      close(ends[0]);
+      gate_ = ends[1];  // inherited by the program
       return;
     }
+    close(ends[1]);
     std::string where[2] = {kNames[0], kNames[1]};  // relative to the top
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t got = read(watch, buffer, sizeof buffer);
-      if (got <= 0) _exit(1);
-      for (ssize_t offset = 0; offset < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        const int opened = event->wd == watches[0] ? 0 : 1;
+    std::uint64_t opened_h[2];
+    while (read(ends[0], opened_h, sizeof opened_h) == static_cast<ssize_t>(sizeof opened_h)) {
+      const Identity identity{opened_h[0], opened_h[1]};
+      if (identity == h[0] || identity == h[1]) {
+        const int opened = identity == h[0] ? 0 : 1;
         const int other = 1 - opened;
-        if (where[opened] != kNames[opened] &&
-            renameat(top_, where[opened].c_str(), top_, kNames[opened]) == 0) {
+        if (where[opened] != kNames[opened] && renameat(top_, where[opened].c_str(), top_, kNames[opened]) == 0) {
           where[opened] = kNames[opened];
         }
         const std::string into = where[opened] + "/" + empty + "/" + kNames[other];
@@ -336,26 +369,36 @@ class Mover {
           where[other] = into;
         }
       }
+      if (write(ends[0], "", 1) != 1) _exit(1);
     }
+    _exit(0);
   }
   Mover(const Mover&) = delete;
   Mover& operator=(const Mover&) = delete;
   ~Mover() {
+    close(gate_);
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
     close(top_);
+  }
+
+  // The environment that loads the shim with its gate on every H.
+  std::vector<std::string> Gate() const {
+    return {"LD_PRELOAD=" STARVE_SHIM_PATH, "DG_SHIM_GATE_AT=H", "DG_SHIM_GATE_FD=" + std::to_string(gate_),
+            "ASAN_OPTIONS=verify_asan_link_order=0"};
   }
 
   static constexpr const char* kNames[2] = {"X", "Y"};
 
  private:
   int top_ = -1;
+  int gate_ = -1;
   pid_t child_ = -1;
 };
 
 struct MovingTree {
-  std::string empty;          // the empty directory's name in X and Y
-  bool large_first = false;   // the host lists the large H before it in both
+  std::string empty;         // the empty directory's name in X and Y
+  bool large_first = false;  // the host lists the large H before it in both
 };
 
 // X and Y, each with a large H listed before an empty directory if the host
@@ -398,12 +441,8 @@ TEST(UntrustedTreeTest, ADirectoryMovedUnderTheScanIsNotEnteredAgain) {
       FixtureTree tree;
       const MovingTree moving = BuildMovingTree(tree, kFiles, kFileBytes);
       const Mover mover(tree, moving.empty);
-      // Every open of an H waits until the mover has had its turn, however
-      // busy the machine.
-      const std::vector<std::string> pause = {"LD_PRELOAD=" STARVE_SHIM_PATH, "DG_SHIM_PAUSE_AFTER=H",
-                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
       const ProgramRun run =
-          RunIn(edition, tree, tree.Root(), {.one_cpu = one_cpu, .time_limit = 30, .environment = pause});
+          RunIn(edition, tree, tree.Root(), {.one_cpu = one_cpu, .time_limit = 30, .environment = mover.Gate()});
       const std::vector<ReportLine> lines = WholeReport(edition, run);
       ASSERT_FALSE(lines.empty());
       // Counted at most once where it was found before a move and once

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Static analysis of the sources: clang-tidy with a small set of checks that
-# find real faults, and cppcheck. Any finding fails the run. cppcheck's
+# Static analysis of the sources: the house style (clang-format with the root
+# .clang-format), clang-tidy with a small set of checks that find real
+# faults, and cppcheck. Any finding fails the run. cppcheck's
 # passedByValue is off: the six-byte real is meant to travel by value.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/dev
 [ -f "$build/compile_commands.json" ] || cmake --preset dev >/dev/null
+# Every C++ file in the house style; the C programs of bench/ keep their own.
+if command -v clang-format >/dev/null; then
+  echo "clang-format: $(git ls-files '*.cpp' '*.h' | wc -l) files"
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+else
+  echo "clang-format: skipped: not found (.ci/run installs it)"
+fi
+
 for tool in clang-tidy cppcheck; do
   if ! command -v "$tool" >/dev/null; then
     echo "analysis: skipped: $tool not found (.ci/run installs it)"

@@ -6,7 +6,7 @@
 #   platform/ (the interface and what every flavour shares)
 #     <- platform/posix/, platform/read_ahead/, platform/windows/ (flavours)
 #     <- report/ <- dirgauge/, dirgauge16/ (and dirgauge-map/, which includes
-#        none of them)
+#        of them only report/report_format.h and the shared leaves of platform/)
 # and a flavour never includes another flavour (the read-ahead is the POSIX
 # flavour's). Tests, the bench and the fuzz harnesses may include anything.
 # Usage: tools/include_graph.sh [--dot]

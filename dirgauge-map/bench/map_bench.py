@@ -29,18 +29,15 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from cdp_pipe import Browser, find_browser  # noqa: E402
+import report_format  # noqa: E402
 
 TARGET_MB_PER_S = 100.0
 TARGET_PAGE_RATIO = 0.5
 TARGET_FIRST_PICTURE_S = 2.0
 
-HEADER = ("Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
-          "-- rebuilt for today's hosts by the dirgauge team --------\r\n\r\n"
-          " base directory %s \r\n\r\n"
-          "bytes       %%rel   %%abs   directory                        \r\n"
-          "absolute                                                  \r\n" + "-" * 58 + "\r\n")
-RULE = "-" * 58 + "\r\n"
+EDITION = report_format.DIRGAUGE
 CAPACITY = 500 * 10**9
 
 
@@ -100,7 +97,7 @@ def write_report(path, base, tree):
     for i in range(count - 1, 0, -1):
         totals[parents[i]] += totals[i]
     with open(path, "w", encoding="utf-8", newline="") as out:
-        out.write(HEADER % base)
+        out.write(report_format.header(EDITION, base))
         paths = []
         lines = []
         for i in range(count):
@@ -109,13 +106,13 @@ def write_report(path, base, tree):
             paths.append(base if d == 0 else paths[-1] + "\\" + names[i])
             parent_total = totals[parents[i]] if i else 0
             rel = 100.0 * totals[i] / parent_total if parent_total else 0.0
-            lines.append("%10d %5.2f%% %5.2f%% %s%s \r\n" % (totals[i], rel, 100.0 * totals[i] / CAPACITY,
-                                                             " " * (2 * (d + 1)), paths[-1]))
+            lines.append(report_format.directory_line(EDITION, totals[i], rel, 100.0 * totals[i] / CAPACITY, d,
+                                                      paths[-1]))
             if len(lines) > 10000:
                 out.write("".join(lines))
                 lines = []
         out.write("".join(lines))
-        out.write(RULE)
+        out.write(report_format.closing_rule(EDITION))
 
 
 def best_time(command, runs):
@@ -178,9 +175,10 @@ def main():
     tenth = os.path.join(work, "tenth.txt")
     with open(full, "rb") as source, open(tenth, "wb") as out:
         lines = source.read().split(b"\n")
-        directories = len(lines) - 10  # 8 header lines, the rule, and the empty piece after the last line end
-        keep = lines[:8 + directories // 10]
-        out.write(b"\n".join(keep) + b"\n" + b"-" * 58 + b"\r\n")
+        # The header, the rule, and the empty piece after the last line end.
+        directories = len(lines) - report_format.HEADER_LINES - 2
+        keep = lines[:report_format.HEADER_LINES + directories // 10]
+        out.write(b"\n".join(keep) + b"\n" + report_format.closing_rule(EDITION).encode())
 
     sizes = {}
     for name, report in (("full", full), ("tenth", tenth)):

@@ -4,8 +4,8 @@ headless Chromium, used as a person uses it, with the time of each step.
 
     real_reports.py --map build/release/dirgauge-map/dirgauge-map REPORT [--older OLD] [--out bench/results/map.md]
 
-REPORT is a saved report of dirgauge (a scan of / or of the bench's
-million-directory tree). The script reads the report itself and checks the
+REPORT is a saved report of dirgauge or dirgauge16 (a scan of / or of the
+bench's million-directory tree). The script reads the report itself and checks the
 page against what it read:
 
 - it draws: the top level's rectangles are the base's subdirectories of at
@@ -41,11 +41,12 @@ import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from cdp_pipe import Browser, BrowserError, find_browser  # noqa: E402
 from map_browser_test import Checks, Failure, check  # noqa: E402
+import report_format  # noqa: E402
 
 SECTION = "## Real reports in headless Chromium"
-LINE = re.compile(rb"^ *(-?\d+) +(-?[\d.]+)% +(-?[\d.]+)%( +)(.*) $")
 GUARD_SECONDS = 600
 
 
@@ -58,28 +59,17 @@ class Report:
         self.path = path
         self.bytes, self.depth, self.parent, self.names = [], [], [], []
         self.deep = None  # (index, path) of the directory the search looks for
-        lengths = []  # path lengths of the directories above the current line
         deep_depth = 1
         above = []
         with open(path, "rb") as source:
-            for raw in source:
-                line = raw.rstrip(b"\r\n")
-                if line.startswith(b"-" * 58) and self.bytes:
-                    break
-                match = LINE.match(line)
-                if not match:
-                    continue
-                depth = (len(match.group(4)) - 3) // 2
-                full = match.group(5)
-                del lengths[depth:]
+            for directory in report_format.read_report(source):
+                depth, full, name = directory.depth, directory.path, directory.name
                 del above[depth:]
-                name = full if depth == 0 else full[lengths[-1] + 1:]
                 index = len(self.bytes)
-                self.bytes.append(int(match.group(1)))
+                self.bytes.append(directory.total)
                 self.depth.append(depth)
                 self.parent.append(above[-1] if above else -1)
                 self.names.append(name)
-                lengths.append(len(full))
                 above.append(index)
                 # The first directory 8 levels down (or the deepest there
                 # is) with a plain name of a few letters and a parent of the
@@ -109,9 +99,8 @@ class Report:
         wanted = wanted.lower()
         found = 0
         with open(self.path, "rb") as source:
-            for k, raw in enumerate(source):
-                match = LINE.match(raw.rstrip(b"\r\n"))
-                if match and wanted in match.group(5).decode("utf-8", "replace").lower():
+            for directory in report_format.read_report(source):
+                if wanted in directory.path.decode("utf-8", "replace").lower():
                     found += 1
         return found
 
@@ -331,7 +320,7 @@ def put_section(path, text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--map", required=True, help="the dirgauge-map program")
-    parser.add_argument("report", help="a saved report of dirgauge")
+    parser.add_argument("report", help="a saved report of dirgauge or dirgauge16")
     parser.add_argument("--older", help="an older report of the same tree, for the growth view")
     parser.add_argument("--out", help="the Markdown file to put the results in (bench/results/map.md)")
     parser.add_argument("--work", help="where the pages and screenshots go (default: a new temporary folder)")

@@ -5,26 +5,15 @@
 #include <cwchar>
 #include <vector>
 
-#include "dirgauge-map/utf8.h"
+#include "platform/utf8.h"
 
 namespace dgmap::browse {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+using dirgauge::utf8::NextSequence;
+using dirgauge::utf8::Sequence;
 
-char32_t CodePoint(std::string_view sequence) {
-  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(sequence[i])); };
-  switch (sequence.size()) {
-    case 1:
-      return byte(0);
-    case 2:
-      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3:
-      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    default:
-      return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-  }
-}
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Characters a terminal acts on, or that reorder or break what follows
 // them (the bidirectional embeddings, overrides and isolates, the line and
@@ -49,11 +38,10 @@ struct Character {
 std::vector<Character> Characters(std::string_view safe) {
   std::vector<Character> characters;
   for (std::size_t at = 0; at < safe.size();) {
-    std::size_t length = ValidSequenceLength(safe.substr(at));
-    if (length == 0) length = 1;  // not a SafeText result; take it a byte at a time
-    const int width = Columns(CodePoint(safe.substr(at, length)));
-    characters.push_back({at, length, width < 0 ? 1 : width});
-    at += length;
+    const Sequence sequence = NextSequence(safe.substr(at));
+    const int width = sequence.kind == Sequence::kComplete ? Columns(sequence.code) : 1;
+    characters.push_back({at, sequence.length, width < 0 ? 1 : width});
+    at += sequence.length;
   }
   return characters;
 }
@@ -71,19 +59,16 @@ std::string SafeText(std::string_view bytes, Charset charset) {
   std::string safe;
   safe.reserve(bytes.size());
   while (!bytes.empty()) {
-    const std::size_t length = ValidSequenceLength(bytes);
-    if (length == 0) {
+    const Sequence sequence = NextSequence(bytes);
+    const std::string_view character = bytes.substr(0, sequence.length);
+    bytes.remove_prefix(sequence.length);
+    if (sequence.kind != Sequence::kComplete)
       safe.append(charset == Charset::Utf8 ? kReplacement : "?");
-      bytes.remove_prefix(1);
-      continue;
-    }
-    const std::string_view sequence = bytes.substr(0, length);
-    bytes.remove_prefix(length);
-    const char32_t c = CodePoint(sequence);
-    if (IsCommand(c) || (charset == Charset::Ascii && c >= 0x80) || Columns(c) < 0)
+    else if (IsCommand(sequence.code) || (charset == Charset::Ascii && sequence.code >= 0x80) ||
+             Columns(sequence.code) < 0)
       safe.push_back('?');
     else
-      safe.append(sequence);
+      safe.append(character);
   }
   return safe;
 }
@@ -122,9 +107,9 @@ std::string CutStart(std::string_view safe, int columns, Charset charset) {
   }
   // A combining mark left at the front would join the mark before it.
   while (begin < safe.size()) {
-    const std::size_t length = ValidSequenceLength(safe.substr(begin));
-    if (length == 0 || Columns(CodePoint(safe.substr(begin, length))) != 0) break;
-    begin += length;
+    const Sequence sequence = NextSequence(safe.substr(begin));
+    if (sequence.kind != Sequence::kComplete || Columns(sequence.code) != 0) break;
+    begin += sequence.length;
   }
   return std::string(Mark(charset)) + std::string(safe.substr(begin));
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "dirgauge-map/browse/shared_texts.h"
+#include "dirgauge-map/not_counted.h"
 
 namespace dgmap::browse {
 namespace {
@@ -40,7 +40,7 @@ std::vector<Line> HelpLines(const View& view, int columns) {
     line.Blank(1).Add(keys, Style::Title).Blank(20 - TextWidth(keys)).Add(entry.what);
     lines.push_back(line.Take());
   }
-  for (const std::string& text : Wrapped(NotCountedText(), columns, 4, cs)) {
+  for (const std::string& text : Wrapped(kNotCounted, columns, 4, cs)) {
     LineMaker line(columns, cs);
     line.Add(text, Style::Quiet);
     lines.push_back(line.Take());

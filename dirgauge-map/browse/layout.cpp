@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "dirgauge-map/browse/help_screen.h"
-#include "dirgauge-map/browse/shared_texts.h"
+#include "dirgauge-map/host_path.h"
 #include "dirgauge-map/human_units.h"
+#include "dirgauge-map/not_counted.h"
 
 namespace dgmap::browse {
 namespace {
@@ -22,7 +23,10 @@ constexpr int kAfterFrom = 55;
 // not counted out.
 constexpr std::size_t kFewestRows = 3;
 
-std::string Signed(std::int64_t change, const std::string& text) { return change > 0 ? Joined({"+", text}) : text; }
+// An exact change, "+" before a growth as HumanChange has it.
+std::string GroupedChange(std::int64_t change) {
+  return change > 0 ? Joined({"+", GroupedBytes(change)}) : GroupedBytes(change);
+}
 
 std::string ShareText(std::int64_t part, std::int64_t whole) {
   const double share = whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
@@ -99,27 +103,30 @@ std::vector<Line> HeaderLines(const View& view, int columns) {
   std::string labels;
   for (const ReportLabel& report : view.reports) labels += (labels.empty() ? "" : Arrow(cs)) + LabelText(report, cs);
   const std::string label_text = CutEnd(labels, columns / 2, cs);
-  const std::string base = SafeText(HostPathOf(model.newer(), 0), cs);
+  const std::string base = SafeText(HostPath(model.newer(), 0), cs);
   LineMaker title(columns, cs);
   title.Add(CutStart(base, columns - TextWidth(label_text) - 2, cs), Style::Title).AtEnd(label_text, 0, Style::Title);
   lines.push_back(title.Take());
 
   const Row root{model.root(), RowKind::Directory};
   const std::int64_t after = model.After(root, Measure::Total);
+  // A base of nothing at all is more likely a mistyped or unreadable one.
+  const std::string empty = BaseLooksEmpty(model.newer()) ? Joined({"  ", kBaseLooksEmpty}) : std::string();
   if (!model.growth()) {
     LineMaker total(columns, cs);
-    total.Add(HumanBytes(after)).Add(Joined({"  (", ExactBytes(after), " bytes)"}));
+    total.Add(HumanBytes(after)).Add(Joined({"  (", GroupedBytes(after), " bytes)"})).Add(empty, Style::Note);
     lines.push_back(total.Take());
   } else {
     const std::int64_t before = model.Before(root, Measure::Total);
     const Style style = StyleOf(model.ChangeOf(root, Measure::Total));
     LineMaker human(columns, cs);
     human.Add(HumanBytes(before) + Arrow(cs) + HumanBytes(after) + "  ")
-        .Add(Signed(after - before, HumanBytes(after - before)), style);
+        .Add(HumanChange(after - before), style)
+        .Add(empty, Style::Note);
     lines.push_back(human.Take());
     LineMaker exact(columns, cs);
-    exact.Add(ExactBytes(before) + Arrow(cs) + ExactBytes(after) + " bytes  ")
-        .Add(Joined({"(", Signed(after - before, ExactBytes(after - before)), ")"}), style);
+    exact.Add(Joined({GroupedBytes(before), Arrow(cs), GroupedBytes(after), " bytes  "}))
+        .Add(Joined({"(", GroupedChange(after - before), ")"}), style);
     lines.push_back(exact.Take());
   }
   return lines;
@@ -127,7 +134,7 @@ std::vector<Line> HeaderLines(const View& view, int columns) {
 
 std::vector<Line> NotCountedLines(const View& view, int columns) {
   std::vector<Line> lines;
-  for (const std::string& text : Wrapped(NotCountedText(), columns, 2, view.charset)) {
+  for (const std::string& text : Wrapped(kNotCounted, columns, 2, view.charset)) {
     LineMaker line(columns, view.charset);
     line.Add(text, Style::Quiet);
     lines.push_back(line.Take());
@@ -187,7 +194,7 @@ Line RowLine(const View& view, const Level& level, std::size_t i, int columns) {
   } else {
     const std::int64_t before = model.Before(row, measure);
     const Change change = model.ChangeOf(row, measure);
-    line.Right(Signed(after - before, HumanBytes(after - before)), kChangeWidth, StyleOf(change)).Blank(1);
+    line.Right(HumanChange(after - before), kChangeWidth, StyleOf(change)).Blank(1);
     if (columns >= kBeforeFrom) line.Right(HumanBytes(before), kSizeWidth).Blank(1);
     if (columns >= kAfterFrom) line.Right(HumanBytes(after), kSizeWidth).Blank(1);
     const std::string_view state = StateText(change);
@@ -199,7 +206,7 @@ Line RowLine(const View& view, const Level& level, std::size_t i, int columns) {
 
 std::string PlacePath(const View& view, Place place) {
   const Model& model = view.browser->model();
-  std::string path = SafeText(HostPathOf(model.TreeOf(place), static_cast<std::size_t>(place.index)), view.charset);
+  std::string path = SafeText(HostPath(model.TreeOf(place), static_cast<std::size_t>(place.index)), view.charset);
   return place.gone ? path + " (gone)" : path;
 }
 

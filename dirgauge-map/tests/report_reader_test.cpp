@@ -50,13 +50,12 @@ Read ReadText(const std::string& text) {
 struct Program {
   const char* name;
   const char* path;
-  const char* rule;
-  bool blank_after_path;
+  const dirgauge::report_format::EditionFormat& format;
 };
 
 const Program kPrograms[] = {
-    {"dirgauge", DIRGAUGE_PATH, "----------------------------------------------------------", true},
-    {"dirgauge16", DIRGAUGE16_PATH, "---------------------------------------------------------", false},
+    {"dirgauge", DIRGAUGE_PATH, dirgauge::report_format::kDirgauge},
+    {"dirgauge16", DIRGAUGE16_PATH, dirgauge::report_format::kDirgauge16},
 };
 
 std::string Report(const Program& program, const std::string& base, const std::string& cwd = "") {
@@ -70,7 +69,7 @@ std::string Report(const Program& program, const std::string& base, const std::s
 // Every directory the test suite's own report reader finds, the map's
 // reader finds too, with the same depth, path, bytes and shares.
 void ExpectSameDirectories(const Program& program, const std::string& text, const Read& read) {
-  const auto expected = dirgauge::testing::ReadReportLines(text, program.rule, program.blank_after_path);
+  const auto expected = dirgauge::testing::ReadReportLines(text, program.format);
   ASSERT_EQ(expected.fault, "");
   ASSERT_EQ(read.tree.size(), expected.lines.size());
   for (std::size_t i = 0; i < read.tree.size(); ++i) {
@@ -171,7 +170,7 @@ TEST(ReportReader, KeepsSharesWiderThanTheirColumn) {
   const std::string text = Report(kPrograms[1], fixture.Root());
   const Read read = ReadText(text);
   ASSERT_EQ(read.tree.size(), 2u);
-  EXPECT_GT(read.tree.abs_value(1), 100.0);
+  EXPECT_GT(std::stod(std::string(read.tree.abs(1))), 100.0);
   EXPECT_EQ(read.tree.rel(1), "100.00");
   ExpectSameDirectories(kPrograms[1], text, read);
 }
@@ -255,11 +254,14 @@ TEST(ReportReader, StopsWhereACutReportStops) {
 TEST(ReportReader, ReadsWhatTheDosEditionLeavesWhenItStops) {
   // 26 levels stop the DOS edition with run-time error 202 after its
   // header; into a file only the header's full 128-byte blocks come first.
-  FixtureTree deep("dgmap-");
-  deep.Chain("", 26, "L");
+  // The report goes beside the tree, in a folder of the test's own, so
+  // that it is removed with it whatever the test finds.
+  FixtureTree folder("dgmap-");
+  folder.Dir("deep");
+  folder.Chain("deep", 26, "L");
   RunOptions options;
-  options.stdout_path = deep.Root() + "/../" + "dgmap-202.txt";
-  auto run = RunProgram(DIRGAUGE16_PATH, {deep.Root()}, options);
+  options.stdout_path = folder.Path("202.txt");
+  auto run = RunProgram(DIRGAUGE16_PATH, {folder.Path("deep")}, options);
   ASSERT_EQ(run.status, 202);
   std::FILE* file = std::fopen(options.stdout_path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
@@ -267,7 +269,6 @@ TEST(ReportReader, ReadsWhatTheDosEditionLeavesWhenItStops) {
   char block[4096];
   for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
   EXPECT_EQ(std::fclose(file), 0);
-  EXPECT_EQ(std::remove(options.stdout_path.c_str()), 0);
   const Read read = ReadText(text);
   EXPECT_FALSE(read.end.complete);
   EXPECT_EQ(read.tree.size(), 0u);

@@ -27,7 +27,11 @@ def main():
     for path, what in ((exe32, "the Windows dirgauge.exe"), (exe16, "the Windows dirgauge16.exe"), (wine, "wine64")):
         if not os.path.exists(path):
             skip("%s is not there (%s); the MinGW-w64 build and Wine are needed" % (what, path))
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # Wine keeps its server's socket in a folder of TMPDIR: the prefix's own,
+    # so that nothing of Wine's is left in the suite's.
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+               TMPDIR=prefix + ".tmp")
+    os.makedirs(env["TMPDIR"], exist_ok=True)
     work = tempfile.mkdtemp(prefix="dgmap-wine-")
     failures = []
     try:

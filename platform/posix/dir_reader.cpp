@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/posix/dir_entries.h"
 #include "platform/posix/large_files.h"
-#include "platform/platform.h"
 
 namespace dirgauge {
 

@@ -73,8 +73,6 @@ void StatEntry(int fd, const char* name, ListedEntry& entry) {
   entry.shared_inode = info.stx_nlink > 1;
 }
 
-std::uint64_t DeviceNumber(unsigned major_number, unsigned minor_number) {
-  return makedev(major_number, minor_number);
-}
+std::uint64_t DeviceNumber(unsigned major_number, unsigned minor_number) { return makedev(major_number, minor_number); }
 
 }  // namespace dirgauge

@@ -16,9 +16,29 @@ namespace {
 
 constexpr int kStandardOutput = 1;
 
+// The least multiple of every edition's block (512 and 128 bytes). What is
+// held is whole blocks but for the last, which may be short.
+constexpr std::size_t kEveryBlock = 512;
+
 // A piece that a pipe with room for one more page takes whole without
 // waiting; a multiple of every edition's block, so that no block is torn.
 constexpr std::size_t kPieceThatNeverWaits = 4096;
+
+// The length of the next write of the bytes held from `at` to `end`, such
+// that wherever a signal or a stop cuts the write, it cuts between blocks:
+// the whole 512-byte stretches first, at most `most` (a multiple of
+// kEveryBlock) at a time, then the rest by itself, which is shorter than a
+// page and which a pipe or a socket takes whole. A pipe takes a longer
+// write in pages, the first of them the write's length modulo a page: a
+// multiple of every block when the write is.
+std::size_t NextPiece(std::size_t at, std::size_t end, std::size_t most) {
+  const std::size_t whole_end = end - end % kEveryBlock;
+  if (at >= whole_end) return end - at;
+  return std::min(most, whole_end - at);
+}
+
+// `limit` down to whole blocks, and never below one.
+std::size_t WholeBlocksUpTo(std::size_t limit) { return std::max(kEveryBlock, limit - limit % kEveryBlock); }
 
 bool TakesWithoutWaiting(int fd) {
   pollfd watch{fd, POLLOUT, 0};
@@ -59,7 +79,15 @@ WriteOutcome GatheredOutput::SendSome() {
   if (!Claim()) AwaitTheEnd();
   const std::size_t begin = begin_.load();
   const std::size_t end = end_.load();
-  const WriteOutcome outcome = WriteToDescriptor(fd_, data_ + begin, end - begin);
+  const std::size_t most = WholeBlocksUpTo(LargestWholeWrite(fd_));
+  WriteOutcome outcome;
+  for (std::size_t at = begin; at < end;) {
+    const std::size_t size = NextPiece(at, end, most);
+    const WriteOutcome piece = WriteToDescriptor(fd_, data_ + at, size);
+    at += piece.written;
+    outcome = {at - begin, piece.error};
+    if (piece.written < size) break;
+  }
   if (begin + outcome.written == end) {
     end_.store(0);
     begin_.store(0);
@@ -89,8 +117,9 @@ void GatheredOutput::SendFromSignalHandler() {
   if (!writing_.exchange(true)) {
     std::size_t begin = begin_.load();
     const std::size_t end = end_.load();
+    const std::size_t most = WholeBlocksUpTo(std::min(kPieceThatNeverWaits, LargestWholeWrite(fd_)));
     while (begin < end && TakesWithoutWaiting(fd_)) {
-      const ssize_t written = write(fd_, data_ + begin, std::min(kPieceThatNeverWaits, end - begin));
+      const ssize_t written = write(fd_, data_ + begin, NextPiece(begin, end, most));
       if (written <= 0) break;
       begin += static_cast<std::size_t>(written);
     }

@@ -6,6 +6,9 @@
 // the run must not lose a block the edition has passed on, so the process's
 // ends send what is held first: Exit, a write to another handle (a stop's
 // message comes after the report's blocks), and the signals that end a run.
+// Nor may a reader get part of a block: each write is cut so that a signal
+// or a stop that ends it midway ends it between blocks, as if each block
+// had been a write of its own.
 #pragma once
 
 #include <atomic>
@@ -33,8 +36,10 @@ class GatheredOutput {
 
   std::size_t Held() const { return end_.load() - begin_.load(); }
 
-  // One write of all that is held; what went out is held no longer. The
-  // outcome is the host's, as WriteToDescriptor gives it.
+  // Sends all that is held, in writes that no signal or stop can end inside
+  // a block; what went out is held no longer. The outcome is the host's, as
+  // WriteToDescriptor gives it: all of it, or a regular file's short count,
+  // or the error with what went out before it.
   WriteOutcome SendSome();
 
   // Forgets what is held: the run stops on a failed write.
@@ -45,10 +50,11 @@ class GatheredOutput {
   void SendBeforeEnding();
 
   // The same from a signal handler: sends in pieces the descriptor takes
-  // without waiting, and gives up at the first it would wait for (a stalled
-  // reader must not keep the process from ending) or when a write is under
-  // way (its outcome is unknown, so nothing may follow it). Nothing is
-  // written after it. Async-signal-safe.
+  // whole without waiting, and gives up at the first it would wait for (a
+  // stalled reader must not keep the process from ending) or when a write
+  // is under way (its outcome is unknown, so nothing may follow it; what it
+  // has written is whole blocks). Nothing is written after it.
+  // Async-signal-safe.
   void SendFromSignalHandler();
 
  private:

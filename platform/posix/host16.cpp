@@ -14,11 +14,11 @@
 #include <optional>
 
 #include "platform/ascii_case.h"
-#include "platform/posix/dir_reader.h"
 #include "platform/dos_host.h"
+#include "platform/host.h"
+#include "platform/posix/dir_reader.h"
 #include "platform/posix/gathered_output.h"
 #include "platform/posix/host_facts.h"
-#include "platform/host.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_platform.h"
 #include "platform/short_names.h"
@@ -52,12 +52,17 @@ bool IsMediumFull(int host_error) { return host_error == ENOSPC || host_error ==
 
 int DosErrorOf(int host_error) {
   switch (host_error) {
-    case EBADF: return dos::kInvalidHandle;
+    case EBADF:
+      return dos::kInvalidHandle;
     case EACCES:
-    case EPERM: return dos::kAccessDenied;
-    case EPIPE: return dos::kBrokenPipe;
-    case EROFS: return dos::kWriteProtected;
-    default: return dos::kGeneralFailure;
+    case EPERM:
+      return dos::kAccessDenied;
+    case EPIPE:
+      return dos::kBrokenPipe;
+    case EROFS:
+      return dos::kWriteProtected;
+    default:
+      return dos::kGeneralFailure;
   }
 }
 
@@ -71,7 +76,7 @@ class Host16Platform final : public HostPlatform {
   bool CurrentDirectory(std::string* path) override {
     std::string host;
     if (!HostWorkingDirectory(&host)) return false;
-    std::string shown = "C:\\";
+    std::string shown = "C:";
     int dir = OpenPassage(AT_FDCWD, "/");
     for (std::string_view component : SplitHostPath(host)) {
       std::string short_name;
@@ -80,10 +85,11 @@ class Host16Platform final : public HostPlatform {
       if (dir >= 0) close(dir);
       dir = next;
       if (dir < 0) return false;
-      if (shown.back() != '\\') shown += '\\';
+      shown += '\\';
       shown += short_name;
     }
     if (dir >= 0) close(dir);
+    if (shown.size() == 2) shown += '\\';
     *path = shown;
     RememberCurrentDirectory(shown);
     return true;

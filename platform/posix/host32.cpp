@@ -43,11 +43,14 @@ class Host32Platform final : public HostPlatform {
   bool CurrentDirectory(std::string* path) override {
     std::string host;
     if (!HostWorkingDirectory(&host)) return false;
-    *path = "C:\\";
+    // A backslash before every component, even one that ends in a
+    // backslash of its own; the root alone is "C:\".
+    *path = "C:";
     for (std::string_view component : SplitHostPath(host)) {
-      if (path->back() != '\\') *path += '\\';
+      *path += '\\';
       AppendPrintable(component, *path);
     }
+    if (path->size() == 2) *path += '\\';
     RememberCurrentDirectory(*path);
     return true;
   }
@@ -64,9 +67,7 @@ class Host32Platform final : public HostPlatform {
     return true;
   }
 
-  std::string ErrorText(int error) override {
-    return error == 0 ? "the output took no data" : std::strerror(error);
-  }
+  std::string ErrorText(int error) override { return error == 0 ? "the output took no data" : std::strerror(error); }
 
  protected:
   void NameEntries(Listing& listing) override { ShowControlBytes(listing); }

@@ -43,8 +43,9 @@ void HostPlatform::PrepareReadAhead() {
                        ReadAhead::Indexes& to_stat) { return ListDirectory(fd, dir, ancestors, buffer, to_stat); };
   reader.finish = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors,
                          const ReadAhead::Indexes& to_stat) { FinishDirectory(fd, dir, ancestors, to_stat); };
-  read_ahead_ = std::make_unique<ReadAhead>(
-      std::move(reader), WillEnter, [this](std::uint64_t dev, std::uint64_t ino) { return mounts_.HasMountsIn(dev, ino); });
+  read_ahead_ = std::make_unique<ReadAhead>(std::move(reader), WillEnter, [this](std::uint64_t dev, std::uint64_t ino) {
+    return mounts_.HasMountsIn(dev, ino);
+  });
 }
 
 HostPlatform::~HostPlatform() { StopReadingAhead(); }

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "platform/listing.h"
+#include "platform/platform.h"
 #include "platform/posix/links_once.h"
 #include "platform/posix/mount_table.h"
 #include "platform/posix/path_guard.h"
 #include "platform/posix/search_pool.h"
-#include "platform/platform.h"
 #include "platform/read_ahead/read_ahead.h"
 #include "platform/typed_path.h"
 
@@ -101,7 +101,8 @@ class HostPlatform : public Platform {
   int OpenTypedComponent(int dir_fd, const std::string& component);
   bool ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
                      ReadAhead::Indexes& to_stat);
-  void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, const ReadAhead::Indexes& to_stat);
+  void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
+                       const ReadAhead::Indexes& to_stat);
   int NextEntry(Search* search, ffblk* rec);
   bool TakeEnteredChild(Search* search, std::size_t index);
   void DropTakenChild(Search* search);

@@ -13,9 +13,8 @@ namespace dirgauge {
 namespace {
 
 constexpr std::array<std::string_view, 19> kPseudoTypes = {
-    "proc",   "sysfs",   "devtmpfs", "devpts",   "cgroup",     "cgroup2",     "debugfs",
-    "tracefs", "securityfs", "pstore", "bpf",     "configfs",   "fusectl",     "mqueue",
-    "hugetlbfs", "binfmt_misc", "autofs", "nsfs", "rpc_pipefs"};
+    "proc", "sysfs",    "devtmpfs", "devpts", "cgroup",    "cgroup2",     "debugfs", "tracefs", "securityfs", "pstore",
+    "bpf",  "configfs", "fusectl",  "mqueue", "hugetlbfs", "binfmt_misc", "autofs",  "nsfs",    "rpc_pipefs"};
 
 // Mount points are written with blanks, tabs, newlines and backslashes as
 // three-digit octal escapes.

@@ -33,7 +33,9 @@ class MountTable {
   static MountTable Parse(std::string_view mountinfo, Identify identify);
 
   // True when some mount point is an entry of the directory (dev, ino).
-  bool HasMountsIn(std::uint64_t dev, std::uint64_t ino) const { return !by_parent_.empty() && by_parent_.count(Key(dev, ino)) != 0; }
+  bool HasMountsIn(std::uint64_t dev, std::uint64_t ino) const {
+    return !by_parent_.empty() && by_parent_.count(Key(dev, ino)) != 0;
+  }
 
   // The mount whose mount point is the entry `name` of (dev, ino), or null.
   const MountPoint* Find(std::uint64_t dev, std::uint64_t ino, std::string_view name) const;
@@ -71,7 +73,7 @@ class LateMounts {
  private:
   ReadText read_text_;
   MountTable::Identify identify_;
-  std::string text_;   // the text `latest_` was parsed from
+  std::string text_;  // the text `latest_` was parsed from
   MountTable latest_;
 };
 

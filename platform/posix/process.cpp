@@ -109,8 +109,8 @@ bool RunOnThread(StackJob& job) {
   pthread_attr_t attr;
   pthread_t thread;
   if (pthread_attr_init(&attr) != 0) return false;
-  const bool started = pthread_attr_setstacksize(&attr, job.stack_bytes) == 0 &&
-                       pthread_create(&thread, &attr, RunStackJob, &job) == 0;
+  const bool started =
+      pthread_attr_setstacksize(&attr, job.stack_bytes) == 0 && pthread_create(&thread, &attr, RunStackJob, &job) == 0;
   pthread_attr_destroy(&attr);
   if (started) pthread_join(thread, nullptr);
   return started;

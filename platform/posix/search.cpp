@@ -1,6 +1,8 @@
 // The search lifecycle of the POSIX host: a search is opened at its first
 // FindFirst, hands out the entries of its directory's listing that its mask
 // lets through, and is released at FindClose.
+#include "platform/posix/search.h"
+
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -9,7 +11,6 @@
 #include <utility>
 
 #include "platform/posix/out_of_descriptors.h"
-#include "platform/posix/search.h"
 #include "platform/record_searches.h"
 #include "platform/search_pattern.h"
 

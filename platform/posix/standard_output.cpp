@@ -27,7 +27,9 @@ WriteOutcome HostPlatform::Write(int handle, const char* data, std::size_t size)
   return Reported(handle, WriteToDescriptor(handle, data, size));
 }
 
-bool HostPlatform::Gather(const char* data, std::size_t size) { return GatheredOutput::OfStandardOutput().Add(data, size); }
+bool HostPlatform::Gather(const char* data, std::size_t size) {
+  return GatheredOutput::OfStandardOutput().Add(data, size);
+}
 
 std::size_t HostPlatform::GatheredSize() { return GatheredOutput::OfStandardOutput().Held(); }
 

@@ -31,6 +31,7 @@ struct alignas(kCacheLine) Directory {
   bool in_budget = false;             // a worker read it: it counts against the budget
   bool readable = false;              // written by the reader before kRead
   bool kept_for_scan = false;         // an only child no queue holds: see PublishForScan
+  bool out_of_reach = false;          // the starved scan cannot enter it, or looked for it in vain
   Directory* parent = nullptr;        // null for a base directory
   std::size_t entry_index = 0;        // its entry in the parent's listing
   std::vector<Directory*> children;   // directories the scan will enter, in listing order
@@ -43,9 +44,9 @@ struct alignas(kCacheLine) Directory {
   int scan_fd = -1;  // reopened for the scan by DescriptorOf
 
   // Fixed once the directory exists.
-  std::string host_name;        // its name in the parent
-  std::size_t depth = 0;        // levels below its base
-  std::uint64_t dev = 0;        // from the parent's listing, or from the directory once opened
+  std::string host_name;  // its name in the parent
+  std::size_t depth = 0;  // levels below its base
+  std::uint64_t dev = 0;  // from the parent's listing, or from the directory once opened
   std::uint64_t ino = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> above;  // a base's directories up to the root
 

@@ -30,7 +30,7 @@ void Reset(Directory& dir) {
   dir.fd_holds.store(0, std::memory_order_relaxed);
   dir.identity_known = dir.in_budget = false;
   dir.scan_fd = -1;
-  dir.readable = dir.kept_for_scan = false;
+  dir.readable = dir.kept_for_scan = dir.out_of_reach = false;
   dir.listing.entries.clear();
   dir.listing.names.clear();
   dir.listing.dev = dir.listing.ino = 0;

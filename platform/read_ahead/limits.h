@@ -45,7 +45,6 @@ inline constexpr unsigned kIdleSpins = 64;
 inline constexpr std::size_t kShareAbove = 256;
 inline constexpr std::size_t kChunk = 64;
 
-
 // One worker for every CPU this process may run on, up to kMaxWorkers; none
 // on one CPU, where the scan reads every directory itself.
 unsigned WorkerCount();

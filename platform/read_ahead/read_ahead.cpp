@@ -14,8 +14,8 @@
 #include <new>
 
 #include "platform/posix/dir_reader.h"
-#include "platform/posix/out_of_descriptors.h"
 #include "platform/posix/host_facts.h"
+#include "platform/posix/out_of_descriptors.h"
 #include "platform/read_ahead/limits.h"
 
 namespace dirgauge {
@@ -222,11 +222,14 @@ void ReadAhead::ReadHere(Directory* dir) {
     readable = ReadOpened(dir, fd);
   } catch (const OutOfDescriptors&) {
     // The reader found no descriptor to read with: once read-ahead has let
-    // go of all it holds, the scan tries once more on its own.
+    // go of all it holds, the scan tries once more on its own, through the
+    // descriptor it opened, which leads to the directory wherever it has
+    // been moved since.
     if (starved_.load()) throw;
+    const int own = dir->fd.exchange(-1);
+    open_descriptors_.fetch_sub(1);
     Starve();
-    CloseDescriptor(dir);
-    fd = OpenThroughWorkingDirectory(dir);
+    fd = OpenInside(dir, own);
     readable = ReadOpened(dir, fd);
   }
   dir->readable = readable;

@@ -58,8 +58,10 @@
 //   directory (each step: open the next directory, verify it, change into
 //   it, close it). When a step up finds ".." is no longer the parent (a
 //   directory was moved), the way back is the base's absolute path and the
-//   names of the directories below it. When not even that one descriptor
-//   can be had, TakeChild throws OutOfDescriptors.
+//   names of the directories below it; where those lead elsewhere too (a
+//   directory moved with its parent), the directory is looked for below
+//   the base by its identity. When not even that one descriptor can be
+//   had, TakeChild throws OutOfDescriptors.
 #pragma once
 
 #include <pthread.h>
@@ -91,7 +93,9 @@ class ReadAhead {
   // directory cannot be read) and FinishEntries (finish: also names the
   // entries); the statx calls between them are shared out by the read-ahead.
   struct Reader {
-    std::function<bool(int fd, Directory& dir, const Identities& ancestors, std::vector<char>& buffer, Indexes& to_stat)> list;
+    std::function<bool(int fd, Directory& dir, const Identities& ancestors, std::vector<char>& buffer,
+                       Indexes& to_stat)>
+        list;
     std::function<void(int fd, Directory& dir, const Identities& ancestors, const Indexes& to_stat)> finish;
   };
 
@@ -188,7 +192,12 @@ class ReadAhead {
   bool ReturnHome();
   bool StepTo(Directory* to, const char* name);
   bool EnterVerified(Directory* to, int fd);
+  int OpenInside(Directory* dir, int own);
   static bool SameIdentity(int fd, const Directory* dir);
+
+  // A directory the ways by names no longer lead to.
+  bool LocateBelowHome(Directory* dir);
+  void EnteredNamesHere(std::vector<std::string>& names);
 
   // Set before any work is published, then only read.
   Reader reader_;
@@ -199,15 +208,15 @@ class ReadAhead {
   std::vector<pthread_t> workers_;
 
   // The scan's alone.
-  std::vector<Directory*> bases_;          // the scan's bases, outermost first
-  Directory* cwd_at_ = nullptr;            // where the working directory is, once starved
-  Directory* home_ = nullptr;              // the base the working directory started from
-  std::string home_path_;                  // its absolute path then; empty when the host did not say
-  std::size_t taken_cost_ = 0;             // budget units taken, not yet given back to `buffered_`
+  std::vector<Directory*> bases_;  // the scan's bases, outermost first
+  Directory* cwd_at_ = nullptr;    // where the working directory is, once starved
+  Directory* home_ = nullptr;      // the base the working directory started from
+  std::string home_path_;          // its absolute path then; empty when the host did not say
+  std::size_t taken_cost_ = 0;     // budget units taken, not yet given back to `buffered_`
 
   // Each group below is written on every directory, or by every worker that
   // rests, and has cache lines of its own.
-  alignas(kCacheLine) WorkQueue work_;     // directories to read, the scan's next on top
+  alignas(kCacheLine) WorkQueue work_;      // directories to read, the scan's next on top
   alignas(kCacheLine) WorkQueue promoted_;  // what the scan will ask for next, found unread, and below it
   alignas(kCacheLine) std::atomic<std::size_t> buffered_{0};  // budget units of directories read and not taken
   alignas(kCacheLine) std::atomic<std::size_t> open_descriptors_{0};
@@ -217,11 +226,11 @@ class ReadAhead {
   // Read on every directory, written seldom.
   alignas(kCacheLine) std::atomic<bool> stopping_{false};
   std::atomic<bool> starved_{false};
-  std::atomic<bool> paused_{false};        // the entry budget was spent; workers rest until half is free
+  std::atomic<bool> paused_{false};  // the entry budget was spent; workers rest until half is free
   std::atomic<std::size_t> open_jobs_{0};
   alignas(kCacheLine) SpinLock jobs_lock_;
-  std::vector<StatJob*> jobs_;             // large directories whose statx calls are shared out
-  alignas(kCacheLine) SpareBatches spares_;  // directories freed by the scan, for the workers
+  std::vector<StatJob*> jobs_;                         // large directories whose statx calls are shared out
+  alignas(kCacheLine) SpareBatches spares_;            // directories freed by the scan, for the workers
   alignas(kCacheLine) Scratch scan_scratch_{spares_};  // the scan's alone
 };
 

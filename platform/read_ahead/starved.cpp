@@ -9,11 +9,15 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/dir_reader.h"
+#include "platform/posix/identity.h"
 #include "platform/posix/out_of_descriptors.h"
-#include "platform/read_ahead/read_ahead.h"
 #include "platform/read_ahead/limits.h"
+#include "platform/read_ahead/read_ahead.h"
 
 namespace dirgauge {
 
@@ -35,6 +39,17 @@ std::string WorkingDirectoryPath() {
   if (getcwd(path.data(), path.size()) == nullptr) return {};
   path.resize(std::strlen(path.c_str()));
   return path;
+}
+
+// Changes the working directory to its parent, if that is still the
+// directory `parent`.
+bool StepUpTo(const FileIdentity& parent) {
+  const int fd = OpenStep("..");
+  if (fd < 0) return false;
+  FileIdentity identity;
+  const bool up = Identify(fd, &identity.first, &identity.second) && identity == parent && fchdir(fd) == 0;
+  close(fd);
+  return up;
 }
 
 }  // namespace
@@ -82,11 +97,15 @@ void ReadAhead::SettleIn(Directory* base, int fd) {
 }
 
 // Changes the working directory to `dir`: from where it is, or else from the
-// base, down by the names and identities of the directories between. What
-// cannot be reached either way has been moved away or removed.
+// base, down by the names and identities of the directories between, or
+// else wherever below the base it went. What cannot be reached at all has
+// been moved out of the base or removed, or may not be entered; it is not
+// tried again.
 bool ReadAhead::MoveWorkingDirectoryTo(Directory* dir) {
+  if (dir->out_of_reach) return false;
   if (cwd_at_ != nullptr && MoveByStepsTo(dir)) return true;
-  return ReturnHome() && MoveByStepsTo(dir);
+  if (ReturnHome() && MoveByStepsTo(dir)) return true;
+  return LocateBelowHome(dir);
 }
 
 // Up to where the path of `dir` and the working directory's meet and down
@@ -114,9 +133,7 @@ bool ReadAhead::MoveByStepsTo(Directory* dir) {
   return true;
 }
 
-bool ReadAhead::ReturnHome() {
-  return !home_path_.empty() && StepTo(home_, home_path_.c_str());
-}
+bool ReadAhead::ReturnHome() { return !home_path_.empty() && StepTo(home_, home_path_.c_str()); }
 
 // Moves the working directory to `to` through `name`, relative to where it
 // is now ("..", a child's name, or an absolute path); false when there is no
@@ -124,16 +141,90 @@ bool ReadAhead::ReturnHome() {
 bool ReadAhead::StepTo(Directory* to, const char* name) { return to != nullptr && EnterVerified(to, OpenStep(name)); }
 
 // Makes `to` the working directory through `fd`, opened where `to` should
-// be, if it is `to` indeed; closes `fd` either way.
+// be, if it is `to` indeed; closes `fd` either way. A directory that is
+// there but may not be entered (listed, not searched) is closed to the scan
+// wherever it is.
 bool ReadAhead::EnterVerified(Directory* to, int fd) {
   if (fd < 0) return false;
-  const bool moved = (!to->identity_known || SameIdentity(fd, to)) && fchdir(fd) == 0;
+  const bool found = !to->identity_known || SameIdentity(fd, to);
+  const bool moved = found && fchdir(fd) == 0;
   close(fd);
+  if (found && !moved) to->out_of_reach = true;
   if (!moved) return false;
   to->refs.fetch_add(1);
   if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
   cwd_at_ = to;
   return true;
+}
+
+// Makes `dir` the working directory through `own`, a descriptor of it
+// (closed), and opens it anew from there; -1 when that cannot be done.
+int ReadAhead::OpenInside(Directory* dir, int own) { return EnterVerified(dir, own) ? OpenStep(".") : -1; }
+
+// A directory moved together with its parent (the parent into it, say) is
+// still below the base, where a scan holding a descriptor per level would
+// still reach it, but no name the scan knows leads there. It is looked for
+// by its identity: depth first from the base, through the working
+// directory alone, where the scan itself would go. Every step up is checked
+// and no directory is entered twice, so a tree that goes on changing ends
+// the search rather than leads it round.
+bool ReadAhead::LocateBelowHome(Directory* dir) {
+  if (!ReturnHome()) return false;
+  struct Level {
+    FileIdentity identity;
+    std::vector<std::string> below;  // the subdirectories the scan would enter
+    std::size_t next = 0;
+  };
+  std::vector<Level> levels(1);
+  levels.back().identity = {home_->dev, home_->ino};
+  EnteredNamesHere(levels.back().below);
+  std::unordered_set<FileIdentity, FileIdentityHash> entered = {levels.back().identity};
+  // From here on the working directory is no directory of the scan's.
+  Unref(cwd_at_, scan_scratch_.pool);
+  cwd_at_ = nullptr;
+  while (!levels.empty()) {
+    if (levels.back().next == levels.back().below.size()) {
+      levels.pop_back();
+      if (levels.empty() || !StepUpTo(levels.back().identity)) break;
+      continue;
+    }
+    const int fd = OpenStep(levels.back().below[levels.back().next++].c_str());
+    Level level;
+    if (fd < 0 || !Identify(fd, &level.identity.first, &level.identity.second) ||
+        !entered.insert(level.identity).second) {
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    if (level.identity == FileIdentity{dir->dev, dir->ino}) return EnterVerified(dir, fd);
+    const bool inside = fchdir(fd) == 0;
+    close(fd);
+    if (!inside) continue;
+    EnteredNamesHere(level.below);
+    levels.push_back(std::move(level));
+  }
+  dir->out_of_reach = true;
+  return false;
+}
+
+// The names of the subdirectories of the working directory that the scan
+// would enter, in the host's order; none when it cannot be read.
+void ReadAhead::EnteredNamesHere(std::vector<std::string>& names) {
+  names.clear();
+  const int fd = OpenStep(".");
+  if (fd < 0) return;
+  Directory here;
+  bool read = false;
+  try {
+    read = ReadOpen(fd, &here, {}, scan_scratch_);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  close(fd);
+  if (!read) return;
+  for (const ListedEntry& entry : here.listing.entries) {
+    if (will_enter_(here.listing, entry)) names.emplace_back(here.listing.HostName(entry));
+  }
 }
 
 }  // namespace dirgauge

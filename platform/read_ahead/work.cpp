@@ -11,10 +11,10 @@
 
 #include "platform/posix/address_room.h"
 #include "platform/posix/dir_reader.h"
-#include "platform/posix/out_of_descriptors.h"
 #include "platform/posix/host_facts.h"
-#include "platform/read_ahead/read_ahead.h"
+#include "platform/posix/out_of_descriptors.h"
 #include "platform/read_ahead/limits.h"
+#include "platform/read_ahead/read_ahead.h"
 
 namespace dirgauge {
 
@@ -84,8 +84,8 @@ void ReadAhead::Work() {
 // Work the scan promoted goes on while the budget is spent (what the budget
 // holds is then not what the scan needs next), up to twice the budget.
 bool ReadAhead::MayTakeWork(bool promoted) const {
-  const bool within = promoted ? buffered_.load(std::memory_order_relaxed) < 2 * kBudget
-                               : !paused_.load(std::memory_order_relaxed);
+  const bool within =
+      promoted ? buffered_.load(std::memory_order_relaxed) < 2 * kBudget : !paused_.load(std::memory_order_relaxed);
   return within && !starved_.load(std::memory_order_relaxed) &&
          open_descriptors_.load(std::memory_order_relaxed) < worker_descriptors_;
 }

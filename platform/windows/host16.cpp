@@ -29,13 +29,18 @@ bool IsMediumFull(int host_error) { return host_error == ERROR_DISK_FULL || host
 
 int DosErrorOf(int host_error) {
   switch (host_error) {
-    case ERROR_INVALID_HANDLE: return dos::kInvalidHandle;
-    case ERROR_ACCESS_DENIED: return dos::kAccessDenied;
+    case ERROR_INVALID_HANDLE:
+      return dos::kInvalidHandle;
+    case ERROR_ACCESS_DENIED:
+      return dos::kAccessDenied;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED: return dos::kBrokenPipe;
-    case ERROR_WRITE_PROTECT: return dos::kWriteProtected;
-    default: return dos::kGeneralFailure;
+    case ERROR_PIPE_NOT_CONNECTED:
+      return dos::kBrokenPipe;
+    case ERROR_WRITE_PROTECT:
+      return dos::kWriteProtected;
+    default:
+      return dos::kGeneralFailure;
   }
 }
 
@@ -79,7 +84,7 @@ class WinHost16Platform final : public WinHostPlatform {
         host_dir = ExtendedLength(split.root + L'\\');
         break;
       }
-      if (shown.back() != '\\') shown += '\\';
+      if (shown.size() > root.size()) shown += '\\';
       shown += entry->shown;
       host_dir += entry->host_name + L'\\';
     }

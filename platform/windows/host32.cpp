@@ -29,11 +29,9 @@ class WinHost32Platform final : public WinHostPlatform {
     std::wstring host;
     if (!WorkingDirectory(&host)) return false;
     const SplitPath split = SplitWorkingDirectory(host);
-    std::string shown = ShownHostName(split.root) + '\\';
-    for (const std::wstring& component : split.components) {
-      if (shown.back() != '\\') shown += '\\';
-      shown += ShownHostName(component);
-    }
+    std::string shown = ShownHostName(split.root);
+    for (const std::wstring& component : split.components) shown += '\\' + ShownHostName(component);
+    if (split.components.empty()) shown += '\\';
     *path = shown;
     RememberCurrentDirectory(shown, ExtendedLength(host.back() == L'\\' ? host : host + L'\\'));
     return true;
@@ -57,11 +55,11 @@ class WinHost32Platform final : public WinHostPlatform {
   // ends a filter on the other hosts.
   bool ReaderLeft(int error) override { return IsPipeWithoutReader(error); }
 
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override { return Output(handle).Write(data, size); }
-
-  std::string ErrorText(int error) override {
-    return error == 0 ? "the output took no data" : HostErrorText(error);
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    return Output(handle).Write(data, size);
   }
+
+  std::string ErrorText(int error) override { return error == 0 ? "the output took no data" : HostErrorText(error); }
 
  protected:
   void NameEntries(std::vector<WinEntry>& entries) override {

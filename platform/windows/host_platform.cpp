@@ -92,8 +92,7 @@ int WinHostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned at
   return RecordSearches<WinHostPlatform>::ByText(*this, pattern, rec, attrib);
 }
 
-int WinHostPlatform::FindFirstOfChild(const ffblk& parent_rec, std::string_view pattern, ffblk* rec,
-                                      unsigned attrib) {
+int WinHostPlatform::FindFirstOfChild(const ffblk& parent_rec, std::string_view pattern, ffblk* rec, unsigned attrib) {
   return RecordSearches<WinHostPlatform>::ThroughParent(*this, parent_rec, pattern, rec, attrib);
 }
 
@@ -182,9 +181,9 @@ std::wstring& WinHostPlatform::HostPathOf(const Search* search) {
 // showed it, whose names might not read back.
 std::wstring WinHostPlatform::HostDirectoryOfTyped(std::string_view typed_dir) const {
   const std::size_t shown = current_shown_.size();
-  const bool in_current = shown > 0 && typed_dir.substr(0, shown) == current_shown_ &&
-                          (typed_dir.size() == shown || IsSeparator(typed_dir[shown]) ||
-                           IsSeparator(current_shown_.back()));
+  const bool in_current =
+      shown > 0 && typed_dir.substr(0, shown) == current_shown_ &&
+      (typed_dir.size() == shown || IsSeparator(typed_dir[shown]) || IsSeparator(current_shown_.back()));
   if (!in_current) return FullHostDirectory(WideFromUtf8(typed_dir));
   std::string_view rest = typed_dir.substr(shown);
   while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
@@ -258,9 +257,9 @@ WinOutput& WinHostPlatform::Output(int handle) {
 
 std::string WinHostPlatform::HostErrorText(int error) {
   wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = length > 0 ? std::wstring(text, length) : std::wstring();
   if (text != nullptr) LocalFree(text);
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
@@ -298,7 +297,8 @@ DWORD WINAPI RunStackJob(void* argument) {
 // The stack is reserved, not committed: only the depth reached costs memory.
 int WinHostPlatform::RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) {
   StackJob job{&body, 0};
-  const HANDLE thread = CreateThread(nullptr, stack_bytes, RunStackJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  const HANDLE thread =
+      CreateThread(nullptr, stack_bytes, RunStackJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   // Without a thread of its own the run still works, on the stack it has.
   if (thread == nullptr) return body();
   WaitForSingleObject(thread, INFINITE);

@@ -82,7 +82,7 @@ class WinHostPlatform : public Platform {
 
   bool short_names_;
   std::vector<Search*> open_;  // open searches, outermost first
-  std::wstring host_path_;              // the host directory of host_path_of_
+  std::wstring host_path_;     // the host directory of host_path_of_
   const Search* host_path_of_ = nullptr;
   std::string current_shown_;
   std::wstring current_host_;

@@ -33,7 +33,9 @@ bool IsNonWaitingPipe(HANDLE handle) {
 }  // namespace
 
 WinOutput::WinOutput(int handle) : handle_(StandardHandle(handle)) {
-  character_device_ = GetFileType(handle_) == FILE_TYPE_CHAR;
+  const DWORD type = GetFileType(handle_);
+  character_device_ = type == FILE_TYPE_CHAR;
+  file_ = type == FILE_TYPE_DISK;
   DWORD mode = 0;
   console_ = character_device_ && GetConsoleMode(handle_, &mode) != 0;
   non_waiting_pipe_ = IsNonWaitingPipe(handle_);
@@ -41,17 +43,20 @@ WinOutput::WinOutput(int handle) : handle_(StandardHandle(handle)) {
 
 WriteOutcome WinOutput::Write(const char* data, std::size_t size) {
   if (console_) return WriteToConsole(data, size);
-  if (non_waiting_pipe_) return WriteWaitingForPipe(data, size);
+  if (!file_) return WriteToStream(data, size);
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
   DWORD written = 0;
   if (WriteFile(handle_, data, asked, &written, nullptr)) return {written, 0};
   return {written, static_cast<int>(GetLastError())};
 }
 
-// A full pipe means wait, not fail: the pipe has no event to wait on, so
-// the write is tried again after a pause until the reader has taken it all
-// (or has left, which the write reports).
-WriteOutcome WinOutput::WriteWaitingForPipe(const char* data, std::size_t size) {
+// A pipe or a device that takes part of the bytes is asked again for the
+// rest: only a file that takes less is full. A full pipe in PIPE_NOWAIT
+// mode takes nothing, which means wait, not fail: the pipe has no event to
+// wait on, so the write is tried again after a pause until the reader has
+// taken it all (or has left, which the write reports). Any other stream
+// that takes nothing is not asked again.
+WriteOutcome WinOutput::WriteToStream(const char* data, std::size_t size) {
   constexpr DWORD kPauseMilliseconds = 1;
   std::size_t done = 0;
   while (done < size) {
@@ -59,7 +64,9 @@ WriteOutcome WinOutput::WriteWaitingForPipe(const char* data, std::size_t size) 
     DWORD written = 0;
     if (!WriteFile(handle_, data + done, asked, &written, nullptr)) return {done, static_cast<int>(GetLastError())};
     done += written;
-    if (written == 0) Sleep(kPauseMilliseconds);
+    if (written > 0) continue;
+    if (!non_waiting_pipe_) break;
+    Sleep(kPauseMilliseconds);
   }
   return {done, 0};
 }

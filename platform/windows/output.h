@@ -22,17 +22,20 @@ class WinOutput {
 
   HandleKind Kind() const { return character_device_ ? HandleKind::kCharacterDevice : HandleKind::kFileOrPipe; }
 
-  // One write of `size` bytes. `error` is the host's error code
-  // (GetLastError) when the host refused it. A pipe in PIPE_NOWAIT mode is
-  // waited for until it has taken all of them, as a blocking one would be.
+  // Writes `size` bytes. `error` is the host's error code (GetLastError)
+  // when the host refused them. A file's short count is returned as it is
+  // (the disk is full); a pipe or a device other than the console is asked
+  // again for the rest, and a pipe in PIPE_NOWAIT mode is waited for until
+  // it has taken all of them, as a blocking one would be.
   WriteOutcome Write(const char* data, std::size_t size);
 
  private:
   WriteOutcome WriteToConsole(const char* data, std::size_t size);
-  WriteOutcome WriteWaitingForPipe(const char* data, std::size_t size);
+  WriteOutcome WriteToStream(const char* data, std::size_t size);
 
   void* handle_;
   bool character_device_;
+  bool file_;
   bool console_;
   bool non_waiting_pipe_;
   Utf8Decoder decoder_;  // a console write may end inside a character

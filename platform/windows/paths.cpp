@@ -62,7 +62,8 @@ SplitPath SplitWorkingDirectory(const std::wstring& path) {
   std::size_t start = 0;
   if (path.size() >= 2 && path[1] == L':') {
     split.root = path.substr(0, 2);
-    if (split.root[0] >= L'a' && split.root[0] <= L'z') split.root[0] = static_cast<wchar_t>(split.root[0] - L'a' + L'A');
+    if (split.root[0] >= L'a' && split.root[0] <= L'z')
+      split.root[0] = static_cast<wchar_t>(split.root[0] - L'a' + L'A');
     start = 2;
   } else if (StartsWith(path, L"\\\\")) {
     // \\server\share: the root takes the two components after the slashes.

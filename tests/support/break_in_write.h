@@ -10,12 +10,12 @@
 namespace dirgauge::testing {
 
 struct BreakInWrite {
-  bool caught = false;      // the program was seen waiting in a block's write
-  bool exited = false;      // it ended with a status, not by a signal
-  int status = -1;          // that status
-  int signal = 0;           // else the signal that ended it
-  std::size_t filled = 0;   // bytes ('x') the test put into the pipe first
-  std::string in_pipe;      // everything the pipe held at the end
+  bool caught = false;     // the program was seen waiting in a block's write
+  bool exited = false;     // it ended with a status, not by a signal
+  int status = -1;         // that status
+  int signal = 0;          // else the signal that ended it
+  std::size_t filled = 0;  // bytes ('x') the test put into the pipe first
+  std::string in_pipe;     // everything the pipe held at the end
 };
 
 // True where the kernel shows what system call a process waits in.

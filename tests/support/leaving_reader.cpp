@@ -1,5 +1,4 @@
 #include "tests/support/leaving_reader.h"
-#include "tests/support/run_program.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +7,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+
+#include "tests/support/run_program.h"
 
 namespace dirgauge::testing {
 

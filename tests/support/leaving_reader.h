@@ -12,8 +12,8 @@
 namespace dirgauge::testing {
 
 struct LeavingReaderRun {
-  ProgramRun run;               // `out` stays empty: the reader's bytes are in `taken`
-  std::string taken;            // what the reader took before it left
+  ProgramRun run;                 // `out` stays empty: the reader's bytes are in `taken`
+  std::string taken;              // what the reader took before it left
   std::size_t pipe_capacity = 0;  // bytes the pipe holds unread
 };
 

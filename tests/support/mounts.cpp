@@ -16,7 +16,8 @@ std::unique_ptr<ProgramRun> RunWithMounts(const std::string& program, const std:
                                           const std::vector<std::string>& environment) {
   constexpr int kNotAllowed = 77;
   const ChildText child = TextFromChild([&] {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kNotAllowed);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(kNotAllowed);
     for (const Mount& m : mounts) {
       const int made = m.bind ? mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr)
                               : mount(m.source.c_str(), m.target.c_str(), m.source.c_str(), 0, nullptr);

@@ -23,8 +23,7 @@ struct Mount {
 // they go with it. `environment` holds NAME=value entries added to the
 // program's. Null when this user may not make mount namespaces.
 std::unique_ptr<ProgramRun> RunWithMounts(const std::string& program, const std::string& base,
-                                          const std::vector<Mount>& mounts,
-                                          const std::function<void()>& prepare = {},
+                                          const std::vector<Mount>& mounts, const std::function<void()>& prepare = {},
                                           const std::vector<std::string>& environment = {});
 
 // `text` without the lines whose path ends in one of `left_out`.

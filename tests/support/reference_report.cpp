@@ -63,7 +63,9 @@ std::string ReferenceHeader32(const std::string& typed_base) {
   return "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
          "-- rebuilt for today's hosts by the dirgauge team --------\r\n"
          "\r\n"
-         " base directory " + typed_base + " \r\n"
+         " base directory " +
+         typed_base +
+         " \r\n"
          "\r\n"
          "bytes       %rel   %abs   directory                        \r\n"
          "absolute                                                  \r\n" +
@@ -83,10 +85,13 @@ std::string ReferenceHeader16(const std::string& typed_base) {
   return "Dirgauge2 - Dirgauge for DOS \r\n"
          "-- DOS edition, rebuilt by the dirgauge team ------------\r\n"
          "\r\n"
-         " base directory " + typed_base + "\r\n"
+         " base directory " +
+         typed_base +
+         "\r\n"
          "\r\n"
          "bytes       %rel   %abs    directory            \r\n"
-         "absolute\r\n" + ReferenceRule16();
+         "absolute\r\n" +
+         ReferenceRule16();
 }
 
 std::string ReferenceRule16() { return std::string(57, '-') + "\r\n"; }

@@ -1,9 +1,8 @@
 #include "tests/support/report_checks.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -23,8 +22,8 @@ void Outline(const WalkedDir& node, std::size_t depth, const std::string& path, 
              std::string& out) {
   out += std::to_string(depth) + " " + std::to_string(node.size) + (with_paths ? " " + path : "") + "\n";
   for (const WalkedDir& child : node.children) {
-    Outline(child, depth + 1, path + "\\" + (upper_case ? UpperCase(child.name) : child.name), upper_case,
-            with_paths, out);
+    Outline(child, depth + 1, path + "\\" + (upper_case ? UpperCase(child.name) : child.name), upper_case, with_paths,
+            out);
   }
 }
 
@@ -34,7 +33,7 @@ std::vector<ReportLine> WholeReport(const Edition& edition, const ProgramRun& ru
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.err, "");
-  ReadReport report = ReadReportLines(run.out, edition.rule, edition.blank_after_path);
+  ReadReport report = ReadReportLines(run.out, *edition.format);
   EXPECT_EQ(report.fault, "");
   return report.lines;
 }
@@ -73,10 +72,10 @@ void ExpectDistinctShortNames(const std::vector<ReportLine>& lines) {
 void ExpectReportOf(const Edition& edition, const ProgramRun& run, const std::string& host, bool plain_names) {
   const std::vector<ReportLine> lines = WholeReport(edition, run);
   if (!edition.short_names) {
-    EXPECT_EQ(FirstDifference(ReferenceHeader32(host) + ReferenceLines32(host, host, CapacityOf(host)) +
-                                  ReferenceRule32(),
-                              run.out),
-              "");
+    EXPECT_EQ(
+        FirstDifference(ReferenceHeader32(host) + ReferenceLines32(host, host, CapacityOf(host)) + ReferenceRule32(),
+                        run.out),
+        "");
     return;
   }
   EXPECT_EQ(OutlineOf(lines, plain_names), OutlineOf(WalkTree(host), host, edition, plain_names));

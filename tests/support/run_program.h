@@ -10,10 +10,10 @@
 namespace dirgauge::testing {
 
 struct ProgramRun {
-  int status = -1;     // exit status, or -1 when ended by a signal
-  int signal = 0;      // the signal that ended it, if any
-  std::string out;     // standard output (empty when it went elsewhere), or its tail
-  std::string err;     // standard error
+  int status = -1;            // exit status, or -1 when ended by a signal
+  int signal = 0;             // the signal that ended it, if any
+  std::string out;            // standard output (empty when it went elsewhere), or its tail
+  std::string err;            // standard error
   std::size_t out_bytes = 0;  // bytes written to standard output through the pipe
   long max_rss_kib = 0;       // peak resident memory of the program
   int out_pipe_size = 0;      // the room of standard output's pipe once the program was done with it
@@ -23,23 +23,23 @@ struct ProgramRun {
 inline constexpr long kUnlimited = LONG_MAX;
 
 struct RunOptions {
-  std::string cwd;                 // working directory; empty: unchanged
-  bool remove_cwd = false;         // remove that (empty) directory once the program is in it
-  std::string stdout_path;         // open this file for standard output instead of a pipe
-  int stdout_flags = 0;            // open flags for stdout_path (O_WRONLY|O_CREAT|O_TRUNC when 0)
-  bool close_stdout = false;       // start with handle 1 closed
-  long file_size_limit = -1;       // RLIMIT_FSIZE in bytes
-  long open_files_limit = -1;      // RLIMIT_NOFILE
-  long address_space_limit = -1;   // RLIMIT_AS in bytes
-  long stack_limit = -1;           // RLIMIT_STACK in bytes; kUnlimited for none
-  bool drop_privileges = false;    // run as user and group 65534
-  bool one_cpu = false;            // bind to one CPU, where nothing is read ahead
-  unsigned time_limit = 0;         // seconds until SIGALRM ends the program; 0: none
-  std::size_t out_tail = 0;        // keep only this many last bytes of standard output; 0: all
-  long process_limit = -1;         // RLIMIT_NPROC (enforced for users other than root)
-  int inherited_descriptors = -1;  // when 0 or more: exactly this many open besides 0-2 (on /dev/null)
+  std::string cwd;                       // working directory; empty: unchanged
+  bool remove_cwd = false;               // remove that (empty) directory once the program is in it
+  std::string stdout_path;               // open this file for standard output instead of a pipe
+  int stdout_flags = 0;                  // open flags for stdout_path (O_WRONLY|O_CREAT|O_TRUNC when 0)
+  bool close_stdout = false;             // start with handle 1 closed
+  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes
+  long open_files_limit = -1;            // RLIMIT_NOFILE
+  long address_space_limit = -1;         // RLIMIT_AS in bytes
+  long stack_limit = -1;                 // RLIMIT_STACK in bytes; kUnlimited for none
+  bool drop_privileges = false;          // run as user and group 65534
+  bool one_cpu = false;                  // bind to one CPU, where nothing is read ahead
+  unsigned time_limit = 0;               // seconds until SIGALRM ends the program; 0: none
+  std::size_t out_tail = 0;              // keep only this many last bytes of standard output; 0: all
+  long process_limit = -1;               // RLIMIT_NPROC (enforced for users other than root)
+  int inherited_descriptors = -1;        // when 0 or more: exactly this many open besides 0-2 (on /dev/null)
   std::vector<std::string> environment;  // NAME=value entries added to the environment
-  int out_pipe_size = 0;           // when above 0: standard output's pipe is given this room first
+  int out_pipe_size = 0;                 // when above 0: standard output's pipe is given this room first
 };
 
 // In a forked child: standard input from /dev/null, then `program` with

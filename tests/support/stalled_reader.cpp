@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,12 +21,16 @@ namespace dirgauge::testing {
 namespace {
 
 constexpr int kPipePage = 4096;
+// An odd size: the kernel cuts a long write to a Unix stream socket into
+// pieces of about half of it, which then end inside every edition's block.
+constexpr int kSocketSendBuffer = 4097;
 // Only a guard against a program that neither fills the pipe nor ends.
 constexpr auto kPatience = std::chrono::seconds(120);
 
 [[noreturn]] void StartChild(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                             int out_fd, int err_fd) {
+                             int out_fd, int err_fd, const std::vector<std::string>& environment = {}) {
   signal(SIGPIPE, SIG_DFL);
+  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
   dup2(out_fd, 1);
   dup2(err_fd, 2);
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
@@ -81,31 +86,53 @@ long ReapCountingWrites(pid_t child, ProgramRun& run) {
   return calls;
 }
 
+// Both ends of standard output as `options` has it: [0] for the test,
+// [1] for the program.
+void MakeStream(const StalledReaderOptions& options, int ends[2]) {
+  if (options.stream == StreamKind::kSocket) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("socketpair");
+    setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+  } else {
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    fcntl(ends[1], F_SETPIPE_SZ, kPipePage);
+  }
+  if (options.non_blocking) fcntl(ends[1], F_SETFL, O_NONBLOCK);
+}
+
+// Stops `child` and continues it once it has stopped.
+void StopAndContinue(pid_t child) {
+  kill(child, SIGSTOP);
+  siginfo_t info{};
+  waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED);
+  kill(child, SIGCONT);
+}
+
 }  // namespace
 
 StalledReaderRun RunIntoStalledReader(const std::string& program, const std::vector<std::string>& args,
-                                      const std::string& cwd, bool non_blocking) {
-  int out_pipe[2];
+                                      const std::string& cwd, const StalledReaderOptions& options) {
+  int out_ends[2];
   int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  fcntl(out_pipe[1], F_SETPIPE_SZ, kPipePage);
-  if (non_blocking) fcntl(out_pipe[1], F_SETFL, O_NONBLOCK);
+  MakeStream(options, out_ends);
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) StartChild(program, args, cwd, out_pipe[1], err_pipe[1]);
-  close(out_pipe[1]);
+  if (child == 0) StartChild(program, args, cwd, out_ends[1], err_pipe[1], options.environment);
+  close(out_ends[1]);
   close(err_pipe[1]);
 
   StalledReaderRun result;
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (!HasEnded(child) && std::chrono::steady_clock::now() < deadline) {
     int queued = 0;
-    result.filled = ioctl(out_pipe[0], FIONREAD, &queued) == 0 && queued > 0 && IsWaitingToWrite(child, queued);
+    result.filled = ioctl(out_ends[0], FIONREAD, &queued) == 0 && queued > 0 && IsWaitingToWrite(child, queued);
     if (result.filled) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ReadAll(out_pipe[0], result.run.out);
-  close(out_pipe[0]);
+  if (result.filled && options.interruption == kStopAndContinue) StopAndContinue(child);
+  if (result.filled && options.interruption > 0) kill(child, options.interruption);
+  ReadAll(out_ends[0], result.run.out);
+  close(out_ends[0]);
   ReadAll(err_pipe[0], result.run.err);
   close(err_pipe[0]);
   result.write_calls = ReapCountingWrites(child, result.run);

@@ -6,9 +6,12 @@
 //   DG_SHIM_DIRECTORIES_LEFT=K directories open K times, then every further
 //                              open of one fails with EMFILE
 //   DG_SHIM_NO_THREADS=1       pthread_create fails with EAGAIN
-//   DG_SHIM_PAUSE_AFTER=NAME   every open of an entry named NAME returns
-//                              after a pause of 200 ms, time enough for a
-//                              process watching for it to act first
+//   DG_SHIM_GATE_AT=NAME       every open of an entry named NAME waits,
+//   DG_SHIM_GATE_FD=FD         once the entry is open, for the process at
+//                              the other end of the inherited socket FD:
+//                              the shim sends the device and inode of what
+//                              it opened (two 64-bit numbers) and goes on
+//                              when one byte comes back
 //   DG_SHIM_CHANGE_AT=NAME     the first open of an entry named NAME changes
 //                              the tree once the entry is open, before the
 //                              program goes on, as these ask:
@@ -20,11 +23,13 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -74,9 +79,31 @@ void ChangeTheTree(const char* path) {
   const char* again_from = std::getenv("DG_SHIM_MOVE_AGAIN_FROM");
   const char* again_to = std::getenv("DG_SHIM_MOVE_AGAIN_TO");
   if (again_from != nullptr && again_to != nullptr && rename(again_from, again_to) != 0) abort();
-  if (const char* target = std::getenv("DG_SHIM_MOUNT_PROC"); target != nullptr && mount("proc", target, "proc", 0, nullptr) != 0) {
+  if (const char* target = std::getenv("DG_SHIM_MOUNT_PROC");
+      target != nullptr && mount("proc", target, "proc", 0, nullptr) != 0) {
     abort();
   }
+}
+
+pthread_mutex_t gate_lock = PTHREAD_MUTEX_INITIALIZER;
+
+// Holds the program at a step of its own until the process watching for it
+// has acted, however long that takes. One thread at a time, so that every
+// answer is the one to its own question.
+void PassTheGate(const char* path, int fd) {
+  const char* at = std::getenv("DG_SHIM_GATE_AT");
+  const char* gate = std::getenv("DG_SHIM_GATE_FD");
+  if (at == nullptr || gate == nullptr || std::strcmp(BaseName(path), at) != 0) return;
+  struct stat info {};
+  if (fstat(fd, &info) != 0) abort();
+  const std::uint64_t identity[2] = {info.st_dev, info.st_ino};
+  const int socket = std::atoi(gate);
+  char answer = 0;
+  pthread_mutex_lock(&gate_lock);
+  const bool passed = write(socket, identity, sizeof identity) == static_cast<ssize_t>(sizeof identity) &&
+                      read(socket, &answer, 1) == 1;
+  pthread_mutex_unlock(&gate_lock);
+  if (!passed) abort();
 }
 
 template <typename Function>
@@ -103,11 +130,7 @@ int openat(int dir, const char* path, int flags, ...) {
   }
   static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
   const int fd = real(dir, path, flags, mode);
-  if (const char* pause_after = std::getenv("DG_SHIM_PAUSE_AFTER");
-      pause_after != nullptr && fd >= 0 && std::strcmp(BaseName(path), pause_after) == 0) {
-    const timespec pause{0, 200'000'000};
-    nanosleep(&pause, nullptr);
-  }
+  if (fd >= 0) PassTheGate(path, fd);
   if (fd >= 0) ChangeTheTree(path);
   return fd;
 }

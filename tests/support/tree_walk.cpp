@@ -1,7 +1,5 @@
 #include "tests/support/tree_walk.h"
 
-#include "fuzz/models.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +10,8 @@
 #include <set>
 #include <stdexcept>
 #include <utility>
+
+#include "fuzz/models.h"
 
 namespace dirgauge::testing {
 

@@ -14,9 +14,9 @@
 namespace dirgauge::testing {
 
 struct WalkedDir {
-  std::string name;        // host name; empty for the top
-  std::int64_t size = 0;   // its files and everything below it
-  std::vector<WalkedDir> children;  // subdirectories in the host's order
+  std::string name;                  // host name; empty for the top
+  std::int64_t size = 0;             // its files and everything below it
+  std::vector<WalkedDir> children;   // subdirectories in the host's order
   std::vector<std::string> entries;  // every entry's name in the host's order, "." and ".." aside
 };
 

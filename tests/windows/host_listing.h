@@ -13,7 +13,7 @@ struct HostEntry {
   std::u16string name;
   std::u16string short_name;  // empty when the host has none
   std::uint32_t attributes = 0;
-  std::uint32_t tag = 0;      // reparse tag, as the search gives it
+  std::uint32_t tag = 0;  // reparse tag, as the search gives it
   std::int64_t size = 0;
   std::vector<HostEntry> contents;  // a directory the lister entered
 };

@@ -2,7 +2,9 @@
 // report, or where the report goes somewhere special: the DOS edition's
 // limits and run-time errors, a capacity of 0, full, closed and broken
 // outputs, Ctrl-C, and the console.
+#include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/statfs.h>
@@ -10,10 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -31,8 +30,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/terminal_run.h"
 #include "tests/windows/host_listing.h"
-#include "tests/windows/wine.h"
 #include "tests/windows/windows_reference.h"
+#include "tests/windows/wine.h"
 
 namespace dirgauge::testing {
 namespace {

@@ -102,7 +102,8 @@ void Write16(const WalkedDir& dir, const std::string& path, std::int64_t parent_
   std::snprintf(size, sizeof size, "%10lld ", static_cast<long long>(dir.size));
   out += size + ShareField(dir.size, parent_size) + ShareField(dir.size, capacity);
   out += std::string(2 * (depth + 1), ' ') + path + "\r\n";
-  for (const WalkedDir& child : dir.children) Write16(child, path + "\\" + child.name, dir.size, capacity, depth + 1, out);
+  for (const WalkedDir& child : dir.children)
+    Write16(child, path + "\\" + child.name, dir.size, capacity, depth + 1, out);
 }
 
 }  // namespace

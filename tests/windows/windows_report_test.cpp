@@ -2,10 +2,9 @@
 // for byte against the reference made from the host's own listing, against
 // the Linux programs on the same tree, from typed bases of every form, and
 // on a chain deeper than a thread's usual stack takes.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,8 +18,8 @@
 #include "tests/support/reference_report.h"
 #include "tests/support/run_program.h"
 #include "tests/windows/host_listing.h"
-#include "tests/windows/wine.h"
 #include "tests/windows/windows_reference.h"
+#include "tests/windows/wine.h"
 
 namespace dirgauge::testing {
 namespace {
@@ -76,37 +75,37 @@ void BuildGoldenTree(const Scratch& scratch) {
   scratch.File("tree/readme.txt", 1000);
   scratch.File("tree/ro.txt", 300);
   chmod(scratch.Path("tree/ro.txt").c_str(), 0444);
-  scratch.File("tree/.dotfile", 20);                        // hidden files count
+  scratch.File("tree/.dotfile", 20);  // hidden files count
   scratch.Dir("tree/docs");
   scratch.File("tree/docs/a.txt", 300);
   scratch.Dir("tree/docs/old");
   scratch.File("tree/docs/old/b", 100);
-  scratch.Dir("tree/Projects2024");                         // a long name: the host's 8.3 name
+  scratch.Dir("tree/Projects2024");  // a long name: the host's 8.3 name
   scratch.File("tree/Projects2024/huge.img", 5'000'000'000);
   scratch.Dir("tree/empty");
-  scratch.Dir("tree/rodir");                                // read-only: still entered
+  scratch.Dir("tree/rodir");  // read-only: still entered
   scratch.File("tree/rodir/f", 50);
   chmod(scratch.Path("tree/rodir").c_str(), 0555);
-  scratch.Dir("tree/h\xc3\xa9llo w\xc3\xb6rld");            // two-byte UTF-8
+  scratch.Dir("tree/h\xc3\xa9llo w\xc3\xb6rld");  // two-byte UTF-8
   scratch.File("tree/h\xc3\xa9llo w\xc3\xb6rld/f", 7);
-  scratch.Dir("tree/\xe4\xb8\xad\xe6\x96\x87");             // three-byte UTF-8
+  scratch.Dir("tree/\xe4\xb8\xad\xe6\x96\x87");  // three-byte UTF-8
   scratch.File("tree/\xe4\xb8\xad\xe6\x96\x87/f", 5);
-  scratch.Dir("tree/d\xf0\x9f\x98\x80");                    // a surrogate pair in UTF-16
+  scratch.Dir("tree/d\xf0\x9f\x98\x80");  // a surrogate pair in UTF-16
   scratch.File("tree/d\xf0\x9f\x98\x80/f", 9);
-  scratch.Dir("tree/ctl\x01x");                             // shown with '?', still entered
+  scratch.Dir("tree/ctl\x01x");  // shown with '?', still entered
   scratch.File("tree/ctl\x01x/f", 3);
-  scratch.Dir("tree/.cache");                               // hidden by its name
+  scratch.Dir("tree/.cache");  // hidden by its name
   scratch.File("tree/.cache/f", 999);
-  scratch.Dir("tree/hidden");                               // hidden by its attribute
+  scratch.Dir("tree/hidden");  // hidden by its attribute
   scratch.File("tree/hidden/f", 11);
   scratch.DosAttributes("tree/hidden", "0x2");
   scratch.Dir("tree/system");
   scratch.File("tree/system/f", 13);
   scratch.DosAttributes("tree/system", "0x4");
-  scratch.Symlink("tree/link-dir", "docs");                 // a reparse point: not entered
+  scratch.Symlink("tree/link-dir", "docs");  // a reparse point: not entered
   scratch.Symlink("tree/link-file", "readme.txt");
   scratch.Symlink("tree/dangling", "nowhere");
-  scratch.HardLink("tree/readme.txt", "tree/hard.txt");     // each link counts
+  scratch.HardLink("tree/readme.txt", "tree/hard.txt");  // each link counts
 }
 
 // The one directory of the golden tree that Wine gives no 8.3 name although
@@ -203,14 +202,14 @@ TEST(WindowsReportTest, ReadsTypedBasesAsTheHostDoes) {
   };
   const std::vector<Case> cases = {
       {z_tree + "\\Data", z_tree + "\\Data", z_tree + "\\Data"},
-      {slashed, slashed, z_tree + "\\Data"},                         // drive letter in lower case, slashes
-      {"Data", "Data", z_tree + "\\Data"},                           // relative to the working directory
-      {"Z:Data", "Z:Data", z_tree + "\\Data"},                       // relative, with the drive
+      {slashed, slashed, z_tree + "\\Data"},    // drive letter in lower case, slashes
+      {"Data", "Data", z_tree + "\\Data"},      // relative to the working directory
+      {"Z:Data", "Z:Data", z_tree + "\\Data"},  // relative, with the drive
       {"..\\other", "..\\other", OnDriveZ(scratch.Path("other"))},
-      {"DATA\\sub", "DATA\\sub", z_tree + "\\Data\\Sub"},            // letter case is the host's business
-      {"h\xc3\xa9llo", "h\xc3\xa9llo", z_tree + "\\h\xc3\xa9llo"},   // typed in UTF-8
-      {"Y:\\", "Y:", "Y:\\"},                                        // another drive, its root
-      {"Q:\\", "Q:", "Q:\\"},                                        // a letter with no drive behind it
+      {"DATA\\sub", "DATA\\sub", z_tree + "\\Data\\Sub"},           // letter case is the host's business
+      {"h\xc3\xa9llo", "h\xc3\xa9llo", z_tree + "\\h\xc3\xa9llo"},  // typed in UTF-8
+      {"Y:\\", "Y:", "Y:\\"},                                       // another drive, its root
+      {"Q:\\", "Q:", "Q:\\"},                                       // a letter with no drive behind it
       {"missing", "missing", z_tree + "\\missing"},
   };
   for (const Case& c : cases) {

@@ -13,11 +13,13 @@ std::string DirgaugeExe() { return DIRGAUGE_EXE; }
 std::string Dirgauge16Exe() { return DIRGAUGE16_EXE; }
 std::string ListerExe() { return LISTER_EXE; }
 
-// The environment goes to every program the test starts from now on.
+// The environment goes to every program the test starts from now on; only
+// Wine takes the prefix's own TMPDIR (see wine_prefix.sh), and the test's
+// fixtures stay where they are.
 WineCommand UnderWine(const std::string& exe, const std::vector<std::string>& args) {
   setenv("WINEPREFIX", WINE_PREFIX, 1);
   setenv("WINEDEBUG", "-all", 1);
-  WineCommand command{WINE_PATH, {exe}};
+  WineCommand command{"/usr/bin/env", {"TMPDIR=" WINE_PREFIX ".tmp", WINE_PATH, exe}};
   command.args.insert(command.args.end(), args.begin(), args.end());
   return command;
 }

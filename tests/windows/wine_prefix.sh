@@ -11,10 +11,13 @@
 #
 # Nothing started here may hold the output of the test that starts it, or
 # the test never ends: every one gets /dev/null, and the keeper reports on
-# a FIFO of its own.
+# a FIFO of its own. Wine keeps its server's socket in a folder of TMPDIR,
+# which is the prefix's own (PREFIX.tmp) for every Wine the tests start,
+# so that nothing of Wine's is left in the suite's TMPDIR.
 set -euo pipefail
 action=$1 wine=$2 wineserver=$3
-export WINEPREFIX=$4 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$4 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$4.tmp
+mkdir -p "$TMPDIR"
 case $action in
   start)
     keeper=$5

@@ -1,10 +1,10 @@
 // What the Windows tests take from Wine itself: a start-up that failed is
 // told apart from anything the programs say.
+#include "tests/windows/wine.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "tests/windows/wine.h"
 
 namespace dirgauge::testing {
 namespace {

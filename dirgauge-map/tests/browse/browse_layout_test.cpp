@@ -10,7 +10,8 @@
 #include "dirgauge-map/browse/display_text.h"
 #include "dirgauge-map/browse/layout.h"
 #include "dirgauge-map/browse/model.h"
-#include "dirgauge-map/tests/browse/report_tree.h"
+#include "dirgauge-map/not_counted.h"
+#include "dirgauge-map/tests/report_text.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using dgmap::browse::SafeText;
 using dgmap::browse::TextWidth;
 using dgmap::browse::View;
 using dgmap::browse::VisibleRows;
-using dgmap::testing::ReportTree;
+using dgmap::testing::TreeOf;
 
 class Utf8Locale : public ::testing::Test {
  protected:
@@ -65,6 +66,7 @@ TEST_F(SafeNames, NothingReachesTheTerminalAsACommand) {
        "a\xef\xbf\xbd"
        "b\xef\xbf\xbd(",
        "a?b?(", 5},
+      {"a character cut off at the end", "ab\xe6\x97", "ab\xef\xbf\xbd", "ab?", 3},
       {"a lone surrogate", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", "???", 3},
       {"wide characters", "\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac", "??", 4},
       {"a combining accent", "e\xcc\x81t\xc3\xa9", "e\xcc\x81t\xc3\xa9", "e?t?", 3},
@@ -110,20 +112,20 @@ std::size_t FirstRow(const std::vector<Line>& lines) {
 class Screens : public Utf8Locale {
  protected:
   const std::string long_wide = std::string(30, 'x') + "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e" + std::string(30, 'y');
-  DirTree older = ReportTree("/srv/a/very/long/base/directory/that/goes/on/and/on",
-                             {{0, 5000, ""}, {1, 3000, "gone-away"}, {1, 1000, "kept"}});
-  DirTree newer = ReportTree("/srv/a/very/long/base/directory/that/goes/on/and/on", {{0, 12000, ""},
-                                                                                     {1, 4000, long_wide},
-                                                                                     {1, 2000, "kept"},
-                                                                                     {1, 1000, "b"},
-                                                                                     {1, 900, "c"},
-                                                                                     {1, 800, "d"},
-                                                                                     {1, 700, "e"},
-                                                                                     {1, 600, "f"},
-                                                                                     {1, 500, "g"},
-                                                                                     {1, 400, "h"},
-                                                                                     {1, 300, "i"},
-                                                                                     {1, 200, "last"}});
+  DirTree older = TreeOf(
+      {{0, 5000, "/srv/a/very/long/base/directory/that/goes/on/and/on"}, {1, 3000, "gone-away"}, {1, 1000, "kept"}});
+  DirTree newer = TreeOf({{0, 12000, "/srv/a/very/long/base/directory/that/goes/on/and/on"},
+                          {1, 4000, long_wide},
+                          {1, 2000, "kept"},
+                          {1, 1000, "b"},
+                          {1, 900, "c"},
+                          {1, 800, "d"},
+                          {1, 700, "e"},
+                          {1, 600, "f"},
+                          {1, 500, "g"},
+                          {1, 400, "h"},
+                          {1, 300, "i"},
+                          {1, 200, "last"}});
 };
 
 TEST_F(Screens, FitEverySizeWithTheSelectedRowInView) {
@@ -151,13 +153,31 @@ TEST_F(Screens, FitEverySizeWithTheSelectedRowInView) {
   }
 }
 
+// What no size counts, under the totals; and a base of nothing at all,
+// which is more likely mistyped or unreadable, is said to be so.
+TEST_F(Screens, TheHeaderSaysWhatIsNotCountedAndWhenTheBaseLooksEmpty) {
+  const Model single(newer);
+  Browser browser(single);
+  View view{&browser, {{"new.txt"}}, Charset::Utf8};
+  std::vector<Line> lines = LayOut(view, 24, 80);
+  EXPECT_EQ(Text(lines[2]) + " " + Text(lines[3]), dgmap::kNotCounted);
+  EXPECT_EQ(Text(lines[1]).find(dgmap::kBaseLooksEmpty), std::string::npos);
+
+  const DirTree nothing = TreeOf({{0, 0, "/mnt/bakcup"}});
+  const Model empty(nothing);
+  Browser empty_browser(empty);
+  view.browser = &empty_browser;
+  lines = LayOut(view, 24, 80);
+  EXPECT_EQ(Text(lines[1]), "0 B  (0 bytes)  " + std::string(dgmap::kBaseLooksEmpty));
+}
+
 TEST_F(Screens, RowsShowSizeShareAndBarOrTheChange) {
   const Model single(newer);
   Browser browser(single);
   View view{&browser, {{"new.txt"}}, Charset::Utf8};
   browser.Fit(VisibleRows(view, 24, 80));
   std::vector<Line> lines = LayOut(view, 24, 80);
-  EXPECT_EQ(Text(lines[1]), "11.7 KiB  (12000 bytes)");
+  EXPECT_EQ(Text(lines[1]), "11.7 KiB  (12,000 bytes)");
   std::size_t row = FirstRow(lines);
   EXPECT_TRUE(lines[row].selected);
   // 2000 of 12000: 16.7 %, 1 and 5/8 of the bar's 10 columns.
@@ -169,7 +189,7 @@ TEST_F(Screens, RowsShowSizeShareAndBarOrTheChange) {
   changes.Fit(VisibleRows(view, 24, 80));
   lines = LayOut(view, 24, 80);
   EXPECT_EQ(Text(lines[1]), "4.9 KiB -> 11.7 KiB  +6.8 KiB");
-  EXPECT_EQ(Text(lines[2]), "5000 -> 12000 bytes  (+7000)");
+  EXPECT_EQ(Text(lines[2]), "5,000 -> 12,000 bytes  (+7,000)");
   row = FirstRow(lines);
   EXPECT_EQ(Text(lines[row]),
             "   +3.9 KiB        0 B    3.9 KiB new  " + std::string(30, 'x') + "???" + std::string(7, 'y') + "~");

@@ -9,7 +9,7 @@
 #include "dirgauge-map/browse/browser.h"
 #include "dirgauge-map/browse/model.h"
 #include "dirgauge-map/browse/search.h"
-#include "dirgauge-map/tests/browse/report_tree.h"
+#include "dirgauge-map/tests/report_text.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using dgmap::browse::Model;
 using dgmap::browse::Place;
 using dgmap::browse::Row;
 using dgmap::browse::RowKind;
-using dgmap::testing::ReportTree;
+using dgmap::testing::TreeOf;
 
 std::vector<Place> Found(const Model& model, std::string_view text) {
   std::vector<Place> found;
@@ -33,13 +33,13 @@ std::vector<Place> Found(const Model& model, std::string_view text) {
 // /usr: lib 600 (own 100; python 500 with site-packages 450), share 250
 // (own 250), Bin 250 (own 250: ties share), local 0; own files 100.
 DirTree Usr() {
-  return ReportTree("/usr", {{0, 1200, ""},
-                             {1, 600, "lib"},
-                             {2, 500, "python"},
-                             {3, 450, "site-packages"},
-                             {1, 250, "share"},
-                             {1, 250, "Bin"},
-                             {1, 0, "local"}});
+  return TreeOf({{0, 1200, "/usr"},
+                 {1, 600, "lib"},
+                 {2, 500, "python"},
+                 {3, 450, "site-packages"},
+                 {1, 250, "share"},
+                 {1, 250, "Bin"},
+                 {1, 0, "local"}});
 }
 
 // What a row shows: the name (own files: "*") and the bytes after.
@@ -110,11 +110,9 @@ TEST(BrowseRows, EnterAndLeaveComeBackToTheRowLeft) {
 // (with its subdirectory, which is no row of the base), the own files grew.
 class GrowthRows : public ::testing::Test {
  protected:
-  DirTree older = ReportTree(
-      "/srv",
-      {{0, 1000, ""}, {1, 300, "src"}, {1, 400, "docs"}, {1, 250, "cache"}, {2, 200, "thumbs"}, {1, 40, "same"}});
-  DirTree newer =
-      ReportTree("/srv", {{0, 1210, ""}, {1, 40, "same"}, {1, 700, "src"}, {1, 380, "docs"}, {1, 30, "logs"}});
+  DirTree older = TreeOf(
+      {{0, 1000, "/srv"}, {1, 300, "src"}, {1, 400, "docs"}, {1, 250, "cache"}, {2, 200, "thumbs"}, {1, 40, "same"}});
+  DirTree newer = TreeOf({{0, 1210, "/srv"}, {1, 40, "same"}, {1, 700, "src"}, {1, 380, "docs"}, {1, 30, "logs"}});
   Model model{older, newer};
 };
 
@@ -166,17 +164,17 @@ TEST_F(GrowthRows, LargestChangeFirstWithNewAndGoneMarked) {
 
 // The page's rule for paths: `/` and `\` both separate, ASCII case aside.
 TEST(BrowseSearch, FindsPathsWhereTheTextEndsInTheirOwnName) {
-  const DirTree usr = ReportTree("/usr", {{0, 1000, ""},
-                                          {1, 600, "lib"},
-                                          {2, 500, "python3"},
-                                          {3, 450, "site-packages"},
-                                          {4, 10, "lib"},
-                                          {1, 300, "share"},
-                                          {2, 5, "Python3"},
-                                          {1, 50, "x\\y"},
-                                          {1, 20, "ab"},
-                                          {2, 10, "cd"},
-                                          {3, 5, "e\\f"}});
+  const DirTree usr = TreeOf({{0, 1000, "/usr"},
+                              {1, 600, "lib"},
+                              {2, 500, "python3"},
+                              {3, 450, "site-packages"},
+                              {4, 10, "lib"},
+                              {1, 300, "share"},
+                              {2, 5, "Python3"},
+                              {1, 50, "x\\y"},
+                              {1, 20, "ab"},
+                              {2, 10, "cd"},
+                              {3, 5, "e\\f"}});
   const Model model(usr);
   struct Case {
     const char* text;
@@ -207,9 +205,12 @@ TEST(BrowseSearch, FindsPathsWhereTheTextEndsInTheirOwnName) {
 }
 
 TEST(BrowseSearch, HitsGoLargestFirstIntoTheDirectoryHoldingThem) {
-  const DirTree usr = ReportTree(
-      "/usr",
-      {{0, 1000, ""}, {1, 100, "small-cache"}, {1, 800, "lib"}, {2, 700, "deep"}, {3, 600, "cache"}, {1, 0, "cache"}});
+  const DirTree usr = TreeOf({{0, 1000, "/usr"},
+                              {1, 100, "small-cache"},
+                              {1, 800, "lib"},
+                              {2, 700, "deep"},
+                              {3, 600, "cache"},
+                              {1, 0, "cache"}});
   const Model model(usr);
   Browser browser(model);
   ASSERT_EQ(browser.Search("cache"), 3u);
@@ -239,9 +240,9 @@ TEST(BrowseSearch, HitsGoLargestFirstIntoTheDirectoryHoldingThem) {
 // Hits are ranked as far as they are visited: the order must hold past
 // the first batch, round the end and back.
 TEST(BrowseSearch, ManyHitsKeepTheirOrderAllTheWay) {
-  std::vector<dgmap::testing::TreeLine> lines = {{0, 3000000, ""}};
+  std::vector<dgmap::testing::Line> lines = {{0, 3000000, "/t"}};
   for (int k = 0; k < 1500; ++k) lines.push_back({1, (k * 7919) % 1000, "hit" + std::to_string(k)});
-  const DirTree tree = ReportTree("/t", lines);
+  const DirTree tree = TreeOf(lines);
   const Model model(tree);
   Browser browser(model);
   ASSERT_EQ(browser.Search("hit"), 1500u);
@@ -277,9 +278,9 @@ TEST_F(GrowthRows, SearchFindsGoneDirectoriesAndRanksByChange) {
 // A path is kept only as far back as a match can begin: a deep chain must
 // still match across its last names, and nowhere twice.
 TEST(BrowseSearch, DeepChainsMatchAcrossTheirLastNames) {
-  std::vector<dgmap::testing::TreeLine> lines = {{0, 1, ""}};
+  std::vector<dgmap::testing::Line> lines = {{0, 1, "/c"}};
   for (int depth = 1; depth <= 3000; ++depth) lines.push_back({depth, 1, depth == 2999 ? "ab" : "a"});
-  const DirTree chain = ReportTree("/c", lines);
+  const DirTree chain = TreeOf(lines);
   const Model model(chain);
   const std::vector<Place> found = Found(model, "a\\a\\ab\\a");
   ASSERT_EQ(found.size(), 1u);

@@ -261,17 +261,18 @@ class Checks:
         lines = pane.screen()
         check(lines[0].startswith(os.path.join(self.work, "before", "usr")), "the header names the base: %r" % lines[0])
         check("usr.txt" in lines[0], "the header names the report: %r" % lines[0])
-        check(re.search(r"\d+\.\d MiB  \((\d+,?)+ bytes\)", lines[1]), "the total, human and exact: %r" % lines[1])
+        check(re.search(r"\d+\.\d MiB  \(\d{1,3}(,\d{3})+ bytes\)", lines[1]), "the total, human and exact: %r" % lines[1])
+        check(lines[2].startswith("Sizes are apparent sizes"), "what is not counted: %r" % lines[2:4])
         rows = pane.rows_after_heading()
         check(rows[0].rstrip().endswith(" lib/") and "223.0 MiB" in rows[0], "the largest child first: %r" % rows[0])
         check(any(row.rstrip().endswith("(own files)") and "1.0 KiB" in row for row in rows),
               "the base's own files are a row: %r" % rows)
         pane.send("Enter")
-        check(re.search(r"usr[/\\]lib\s", pane.status_line()), "Enter enters lib: %r" % pane.status_line())
+        check(re.search(r"usr/lib\s", pane.status_line()), "Enter enters lib: %r" % pane.status_line())
         check(pane.rows_after_heading()[0].rstrip().endswith(" x86_64-linux-gnu/"),
               "lib's largest child first: %r" % pane.rows_after_heading()[0])
         pane.send("j", "l")  # the second row, entered with l
-        check(re.search(r"lib[/\\]modules\s", pane.status_line()), "l enters the second row: %r" % pane.status_line())
+        check(re.search(r"lib/modules\s", pane.status_line()), "l enters the second row: %r" % pane.status_line())
         pane.send("BSpace", "Left")
         check(re.search(r"usr\s", pane.status_line()) and "1/10" in pane.status_line(),
               "Backspace and Left return to the row left: %r" % pane.status_line())
@@ -284,7 +285,7 @@ class Checks:
         pane.send("/", count=1)
         pane.send("deepest", literal=True)
         pane.send("Enter")
-        check(re.search(r"deep[/\\]er\s", pane.status_line()), "the search opens the hit's directory: %r" %
+        check(re.search(r"deep/er\s", pane.status_line()), "the search opens the hit's directory: %r" %
               pane.status_line())
         check("hit 1 of 1" in pane.status_line(), "one hit: %r" % pane.status_line())
         check(pane.rows_after_heading()[0].rstrip().endswith("deepest-target/"), "the hit is a row")
@@ -293,7 +294,7 @@ class Checks:
             pane.send("/")
             pane.send(text, literal=True)
             pane.send("Enter")
-            check(re.search(r"deep[/\\]er\s", pane.status_line()), "%s: %r" % (text, pane.status_line()))
+            check(re.search(r"deep/er\s", pane.status_line()), "%s: %r" % (text, pane.status_line()))
         pane.send("/")
         pane.send("lib", literal=True)
         pane.send("Enter")
@@ -376,7 +377,7 @@ class Checks:
         pane = self.pane("stdin", ["-"], stdin=os.path.join(self.work, self.usr_report))
         check("standard input" in pane.screen()[0], "the report is named: %r" % pane.screen()[0])
         pane.send("Enter")
-        check(re.search(r"usr[/\\]lib\s", pane.status_line()), "keys come from the terminal: %r" % pane.status_line())
+        check(re.search(r"usr/lib\s", pane.status_line()), "keys come from the terminal: %r" % pane.status_line())
         check(pane.quit() == 0, "stdin: q, status 0")
 
     def signals_restore_the_terminal(self):

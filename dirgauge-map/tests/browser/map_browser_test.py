@@ -16,7 +16,9 @@ import tempfile
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 from cdp_pipe import Browser, find_browser  # noqa: E402
+import report_format  # noqa: E402
 
 SKIPPED = 77
 # Names that would run something if the page ever took a name for markup or
@@ -238,12 +240,12 @@ class Checks:
 
     def written_report(self, name, lines):
         """A report of base B written here: `lines` are its directory lines."""
-        header = ("Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n-- x --\r\n\r\n base directory B \r\n\r\n"
-                  "bytes       %rel   %abs   directory                        \r\n"
-                  "absolute                                                  \r\n" + "-" * 58 + "\r\n")
+        edition = report_format.DIRGAUGE
         report = os.path.join(self.work, name)
         with open(report, "w", encoding="utf-8", newline="") as out:
-            out.write(header + "".join(line + " \r\n" for line in lines) + "-" * 58 + "\r\n")
+            out.write(report_format.header(edition, "B")
+                      + "".join(line + edition.after_path + report_format.LINE_END for line in lines)
+                      + report_format.closing_rule(edition))
         return report
 
     def names_only_as_text(self):
