@@ -1,4 +1,5 @@
-// What each key does, with the habits of ncdu's users.
+// What each key does, with the habits of the users of terminal disk
+// browsers: arrows or hjkl, Enter in, Backspace out.
 #pragma once
 
 namespace dgmap::browse {
