@@ -36,16 +36,17 @@ void WriteFacts(const LoadedReport& report, TextOut& out) {
   out.JsonString(report.end.reason);
 }
 
-// The tree as packed columns in report order: depth (from which the page
-// rebuilds each parent), bytes, and the shares in hundredths with their
-// sign (so -0.00 stays -0.00); a share too large for that goes as its text.
-// The names follow in one string, each ended by a line feed (no name holds
-// one).
+// The tree as packed columns in report order: each directory's parent as
+// its distance back (0 for the base; small for most, so that the column
+// stays short), bytes, and the shares in hundredths with their sign (so
+// -0.00 stays -0.00); a share too large for that goes as its text. The
+// names follow in one string, each ended by a line feed (no name holds one).
 void WriteTreeColumns(const DirTree& tree, TextOut& out) {
-  PackedColumn depth, bytes, rel, abs;
+  PackedColumn parent, bytes, rel, abs;
   std::vector<std::size_t> rel_text, abs_text;
   for (std::size_t i = 0; i < tree.size(); ++i) {
-    depth.Add(tree.depth(i));
+    const std::int32_t up = tree.parent(i);
+    parent.Add(up == DirTree::kNone ? 0 : i - static_cast<std::size_t>(up));
     bytes.AddSigned(tree.bytes(i));
     bool negative = false;
     std::uint64_t hundredths = 0;
@@ -59,7 +60,7 @@ void WriteTreeColumns(const DirTree& tree, TextOut& out) {
     out << ",\"" << name << "\":";
     values.WriteJson(out);
   };
-  column("depth", depth);
+  column("parent", parent);
   column("bytes", bytes);
   column("rel", rel);
   column("abs", abs);
@@ -97,7 +98,8 @@ void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const
   WriteHead(out);
   out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"growth\",\"older\":{";
   WriteFacts(older, out);
-  out << ",\"total\":" << (older.tree.empty() ? std::int64_t{0} : older.tree.bytes(0)) << "},\"report\":{";
+  // As text: the page reads it exactly, where a JSON number would be a double.
+  out << ",\"total\":\"" << (older.tree.empty() ? std::int64_t{0} : older.tree.bytes(0)) << "\"},\"report\":{";
   WriteFacts(newer, out);
   out << "},";
   WriteTreeColumns(newer.tree, out);

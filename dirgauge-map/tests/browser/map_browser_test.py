@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The map's pages in headless Chromium, used the way a person uses them:
-the reports come from the project's own programs on a fixture tree made
-here, and the page is clicked, typed into and read back.
+"""The map's pages in a browser engine (Chromium, Firefox or WebKitGTK),
+used the way a person uses them: the reports come from the project's own
+programs on a fixture tree made here, and the page is clicked, typed into
+and read back. Every step waits for what the page does in answer (its
+drawing counter, the directory it shows, a text it sets), never for time.
 
 Exit status 0 when every check holds, 1 when one fails, 77 (skipped) when
-no headless Chromium is installed.
+the engine is not installed.
 """
 
 import argparse
@@ -17,7 +19,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
-from cdp_pipe import Browser, find_browser  # noqa: E402
+from engine import Unavailable  # noqa: E402
+import engines  # noqa: E402
 import report_format  # noqa: E402
 
 SKIPPED = 77
@@ -27,6 +30,7 @@ HOSTILE = ["<img src=x onerror=pwned()>", "javascript:pwned()", "\"'&amp;", "{{p
 # '/' cannot be in a host name, so these come in a report written here.
 HOSTILE_IN_REPORT = ["</script><script>pwned()</script>", "<!--<script>pwned()</script>"]
 WATCH = "window.pwned = () => { window.__pwned = (window.__pwned || 0) + 1; };"
+WATCH_AFTER = "(() => { if (!window.pwned) %s })()" % WATCH
 
 
 class Failure(Exception):
@@ -90,6 +94,8 @@ class Checks:
         b.navigate("about:blank")
         b.navigate("file://" + path + fragment)
         b.wait_for("document.body.dataset.drawn")
+        # Where the engine has no way to run it before the page, from here on.
+        b.evaluate(WATCH_AFTER)
 
     def js(self, expression):
         return self.browser.evaluate(expression)
@@ -155,7 +161,7 @@ class Checks:
 
         # Hover shows the full path, bytes and shares.
         big = self.node_named("big")
-        self.browser.mouse("mouseMoved", *self.point_in(big, centre=False))
+        self.browser.move(*self.point_in(big, centre=False))
         self.browser.wait_for("document.getElementById('info').textContent.includes('85000 bytes')")
         tip = self.js("[document.getElementById('tip').hidden, document.getElementById('tip').textContent]")
         check(not tip[0] and (base + "\\big") in tip[1] and "%rel 63.43 %" in tip[1], "tip: %s" % tip)
@@ -173,7 +179,7 @@ class Checks:
         self.wait_current(0)
         self.browser.click(x, y)
         self.wait_current(big)
-        self.browser.key("Backspace", "Backspace", 8)
+        self.browser.press("Backspace")
         self.wait_current(0)
         self.browser.click(x, y)
         self.wait_current(big)
@@ -185,21 +191,25 @@ class Checks:
         self.open(page, "#/big/inner")
         self.wait_current(inner)
 
-        # Keyboard only: Tab to the map, arrows, Enter in, Escape out.
+        # Keyboard only: Tab to the map, arrows, Enter in, Escape out. The
+        # pointer goes off the map first, so that no hover speaks in between.
+        self.browser.move(1, 1)
         self.open(page)
-        self.browser.key("Tab", "Tab", 9)
-        check(self.js("document.activeElement.id") == "map", "Tab went to %s" % self.js("document.activeElement.id"))
-        self.browser.key("ArrowRight", "ArrowRight", 39)
-        self.browser.key("ArrowLeft", "ArrowLeft", 37)
-        check("85000 bytes" in self.js("document.getElementById('info').textContent"), "focus does not tell")
-        self.browser.key("Enter", "Enter", 13)
+        self.browser.press("Tab")
+        self.browser.wait_for("document.activeElement.id === 'map'")
+        self.browser.press("ArrowRight")
+        self.browser.wait_for("document.getElementById('info').textContent.includes('30000 bytes')")
+        self.browser.press("ArrowLeft")
+        self.browser.wait_for("document.getElementById('info').textContent.includes('85000 bytes')")
+        self.browser.press("Enter")
         self.wait_current(big)
-        self.browser.key("Escape", "Escape", 27)
+        self.browser.press("Escape")
         self.wait_current(0)
         # ... and in the list: Tab on to it, arrow down, Enter.
         self.js("document.getElementById('list').focus()")
-        self.browser.key("ArrowDown", "ArrowDown", 40)
-        self.browser.key("Enter", "Enter", 13)
+        self.browser.press("ArrowDown")
+        self.browser.wait_for("document.querySelector('#spacer .row.selected')")
+        self.browser.press("Enter")
         self.wait_current(big)
 
         # Search: paths containing the text, largest first; a click jumps.
@@ -211,9 +221,9 @@ class Checks:
         check(len(found) == 1 and found[0].endswith(base + "\\big\\inner"), "search found %s" % found)
         self.js("document.querySelector('#results button').click()")
         self.wait_current(inner)
-        # Text with a backslash runs across names, and from the base into
-        # the tree below it.
-        for text, want in (("G\\INN", ["big\\inner"]), ("base\\b", ["big", "big\\inner"]),
+        # Text with a backslash or a slash runs across names, and from the
+        # base into the tree below it.
+        for text, want in (("G\\INN", ["big\\inner"]), ("g/inn", ["big\\inner"]), ("base\\b", ["big", "big\\inner"]),
                            ("e\\big\\i", ["big\\inner"]), ("base\\big\\inner", ["big\\inner"]),
                            ("\\\u00e9t\u00e9 \u65e5", ["\u00e9t\u00e9 \u65e5\u672c"]), ("r\\x", [])):
             self.open(page)
@@ -233,7 +243,7 @@ class Checks:
         # Hover over every rectangle: none of the names may have run.
         for r in self.layout():
             box = self.js("(() => { const r = document.getElementById('map').getBoundingClientRect(); return [r.left, r.top]; })()")
-            self.browser.mouse("mouseMoved", box[0] + r["x"] + r["w"] / 2, box[1] + r["y"] + r["h"] / 2)
+            self.browser.move(box[0] + r["x"] + r["w"] / 2, box[1] + r["y"] + r["h"] / 2)
         check(self.js("window.__pwned === undefined"), "a name ran as code")
         check(self.js("document.querySelectorAll('img, iframe, object, embed').length") == 0, "a name became markup")
         return base, report
@@ -274,6 +284,25 @@ class Checks:
             self.open(self.page(reports, name))
             check(len(self.rows()) == 2, "rows %s" % self.rows())
             check(self.js(overflowing) == [], "%s: numbers wider than their column: %s" % (name, self.js(overflowing)))
+
+    def exact_bytes(self):
+        """Byte counts past 2^53 show every digit, in the header, the list,
+        the status line and the growth view's change."""
+        top = "9223372036854775807"
+        older = self.written_report("exact-old.txt", ["%s  0.00%%  0.00%%   B" % top, "9223372036854775806 99.99%  0.00%     B\\x"])
+        newer = self.written_report("exact-new.txt", ["9223372036854775806  0.00%  0.00%   B",
+                                                      "9223372036854775805 99.99%  0.00%     B\\x"])
+        self.open(self.page([older], "exact.html"))
+        facts = self.js("document.getElementById('facts').textContent")
+        check(top + " bytes (8.0 EiB)" in facts, "facts: %s" % facts)
+        rows = self.rows()
+        check(rows[0]["cells"][:2] == ["x", "9223372036854775806"], "row %s" % rows[0])
+        check(rows[1]["cells"][:2] == ["(files directly here)", "1"], "row %s" % rows[1])
+        check(self.js("dirgaugeMap.bytes(0)") == top, "bytes(0) %s" % self.js("dirgaugeMap.bytes(0)"))
+        self.open(self.page([older, newer], "exact-growth.html"))
+        facts = self.js("document.getElementById('facts').textContent")
+        check("Older: " in facts and top + " bytes" in facts and "Difference: -1 bytes (-1 B)" in facts, "facts: %s" % facts)
+        check(self.rows()[0]["cells"][:3] == ["x", "9223372036854775805", "-1 B"], "growth row %s" % self.rows()[0])
 
     def dos_edition_and_a_cut_report(self, base):
         report = os.path.join(self.work, "report16.txt")
@@ -339,45 +368,51 @@ def showcase(checks, work):
     with open(report, "wb") as out:
         out.write(run([checks.args.dirgauge, "project"], cwd=os.path.dirname(top)))
     b = checks.browser
-    b.call("Emulation.setDeviceMetricsOverride", {"width": 960, "height": 540, "deviceScaleFactor": 1, "mobile": False})
+    b.set_viewport(960, 540)
     checks.open(checks.page([report], "showcase.html"))
     build = checks.node_named("build")
-    b.mouse("mouseMoved", *checks.point_in(build, centre=False))
+    b.move(*checks.point_in(build, centre=False))
     b.wait_for("document.getElementById('tip').hidden === false")
     checks.shot("readme-map.png")
-    b.call("Emulation.clearDeviceMetricsOverride")
+    b.set_viewport(*VIEWPORT)
+
+
+VIEWPORT = (1200, 800)
 
 
 def main():
     parser = argparse.ArgumentParser()
     for flag in ("--map", "--dirgauge", "--dirgauge16", "--shots"):
         parser.add_argument(flag, required=True)
+    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
     parser.add_argument("--emulator", default="")
     args = parser.parse_args()
     if args.emulator:
         EMULATOR.append(args.emulator)
     for name in ("map", "dirgauge", "dirgauge16", "shots"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    executable = find_browser()
-    if not executable:
-        print("skipped: no headless Chromium (Debian package chromium-headless-shell) is installed")
+    # Each engine's pictures apart, so that they can be laid side by side.
+    args.shots = os.path.join(args.shots, args.engine)
+    try:
+        browser = engines.start(args.engine, *VIEWPORT)
+    except Unavailable as missing:
+        print("skipped: %s" % missing)
         return SKIPPED
     work = tempfile.mkdtemp(prefix="dgmap-page-")
-    browser = Browser(executable)
     try:
-        browser.open_page()
-        browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+        browser.add_start_script(WATCH)
         checks = Checks(args, browser, work)
         base, report = checks.map_of_a_real_report()
         checks.names_only_as_text()
         checks.wide_numbers()
+        checks.exact_bytes()
         checks.dos_edition_and_a_cut_report(base)
         checks.growth(base, report)
         showcase(checks, work)
         problems = browser.problems()
         check(not problems, "the console reported: %s" % problems)
     except Failure as failure:
-        print("FAILED: %s" % failure)
+        print("FAILED in %s: %s" % (args.engine, failure))
         try:
             browser.screenshot(os.path.join(args.shots, "failure.png"))
         except Exception:  # the browser may be gone; the failure is what counts
@@ -393,7 +428,8 @@ def main():
     finally:
         browser.close()
         shutil.rmtree(work, ignore_errors=True)
-    print("passed: map, zoom, fragment, keyboard, search, hostile names, wide numbers, DOS edition, cut report, growth")
+    print("passed in %s: map, zoom, fragment, keyboard, search, hostile names, wide numbers, exact bytes, DOS edition, "
+          "cut report, growth" % args.engine)
     return 0
 
 
