@@ -12,24 +12,34 @@ std::int64_t BytesOf(const DirTree& tree, std::size_t i, Measure measure) {
 
 bool ByParent(const GoneDirectory& a, const GoneDirectory& b) { return a.parent < b.parent; }
 
-std::vector<std::int32_t> SeparatedNames(const DirTree& tree) {
+bool IsUnusual(std::string_view name) {
+  unsigned char all = 0;
+  bool separator = false;
+  for (const char c : name) {
+    all |= static_cast<unsigned char>(c);
+    separator = separator || c == '/' || c == '\\';
+  }
+  return separator || all >= 0x80;
+}
+
+std::vector<std::int32_t> FindUnusualNames(const DirTree& tree) {
   std::vector<std::int32_t> found;
   for (std::size_t i = 0; i < tree.size(); ++i)
-    if (tree.name(i).find_first_of("/\\") != std::string_view::npos) found.push_back(static_cast<std::int32_t>(i));
+    if (IsUnusual(tree.name(i))) found.push_back(static_cast<std::int32_t>(i));
   return found;
 }
 
 }  // namespace
 
-Model::Model(const DirTree& only) : newer_(only), newer_separated_(SeparatedNames(only)) {}
+Model::Model(const DirTree& only) : newer_(only), newer_unusual_(FindUnusualNames(only)) {}
 
 Model::Model(const DirTree& older, const DirTree& newer)
     : older_(&older),
       newer_(newer),
       growth_(CompareTrees(older, newer)),
 
-      newer_separated_(SeparatedNames(newer)),
-      older_separated_(SeparatedNames(older)) {
+      newer_unusual_(FindUnusualNames(newer)),
+      older_unusual_(FindUnusualNames(older)) {
   for (const GoneDirectory& gone : growth_.gone) {
     std::size_t end = static_cast<std::size_t>(gone.older) + 1;
     while (end < older.size() && older.depth(end) > older.depth(static_cast<std::size_t>(gone.older))) ++end;

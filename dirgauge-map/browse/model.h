@@ -75,11 +75,10 @@ class Model {
   const std::vector<GoneRun>& GoneRuns() const { return gone_runs_; }
 
   // The directories of the newer (or the older) tree whose names hold a
-  // `/` or `\`, in report order: the base, and names from a host that
-  // allows a `\` in them.
-  const std::vector<std::int32_t>& NamesWithSeparators(bool older) const {
-    return older ? older_separated_ : newer_separated_;
-  }
+  // `/` or `\` (the base, and names from a host that allows a `\` in
+  // them) or a byte beyond ASCII, in report order: a search takes more
+  // care of them.
+  const std::vector<std::int32_t>& UnusualNames(bool older) const { return older ? older_unusual_ : newer_unusual_; }
 
   // A number that puts rows in report order: the newer's, then the older's
   // gone ones, own files last.
@@ -92,8 +91,8 @@ class Model {
   const DirTree& newer_;
   Growth growth_;                   // gone sorted by the newer parent
   std::vector<GoneRun> gone_runs_;  // by where they begin
-  std::vector<std::int32_t> newer_separated_;
-  std::vector<std::int32_t> older_separated_;
+  std::vector<std::int32_t> newer_unusual_;
+  std::vector<std::int32_t> older_unusual_;
 };
 
 }  // namespace dgmap::browse

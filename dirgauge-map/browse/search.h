@@ -1,5 +1,6 @@
 // Finding directories by their paths, as the page's search does: `/` and
-// `\` both separate names, and ASCII letters match in either case.
+// `\` both separate names, and letters match in either case (as the
+// locale has them: É finds é).
 #pragma once
 
 #include <functional>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,47 @@ TEST(BrowseSearch, FindsPathsWhereTheTextEndsInTheirOwnName) {
     for (const Place& place : Found(model, c.text)) paths.push_back(usr.path(static_cast<std::size_t>(place.index)));
     EXPECT_EQ(paths, c.paths);
   }
+}
+
+// A DOS report's base is C: alone, with no separator in it.
+TEST(BrowseSearch, ABaseWithoutASeparatorIsAPathLikeAnyOther) {
+  const DirTree dos = TreeOf({{0, 100, "C:"}, {1, 60, "DOS"}, {2, 10, "C"}});
+  const Model model(dos);
+  for (const auto& [text, count] : std::vector<std::pair<const char*, std::size_t>>{
+           {"c:/", 1}, {"C:\\dos", 1}, {"c", 2}, {"dos/c", 1}, {"x/c:", 0}}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Found(model, text).size(), count);
+  }
+}
+
+// As the page has it, letters beyond ASCII match in either case too (in
+// the terminal's UTF-8 locale); bytes that are no UTF-8 match only
+// themselves.
+TEST(BrowseSearch, LettersBeyondAsciiMatchInEitherCase) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  const DirTree home = TreeOf({{0, 100, "/home"},
+                               {1, 50, "\xc3\x89t\xc3\xa9"},  // Été
+                               {2, 40, "Photos"},
+                               {1, 30, "\xd0\x94\xd0\x9e\xd0\x9a"},  // ДОК
+                               {1, 20, "bad\xff"}});
+  const Model model(home);
+  struct Case {
+    const char* text;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases = {
+      {"\xc3\xa9t\xc3\xa9", {"/home\\\xc3\x89t\xc3\xa9"}},                     // été
+      {"\xc3\x89T\xc3\x89/photos", {"/home\\\xc3\x89t\xc3\xa9\\Photos"}},      // ÉTÉ/photos
+      {"home/\xd0\xb4\xd0\xbe\xd0\xba", {"/home\\\xd0\x94\xd0\x9e\xd0\x9a"}},  // home/док
+      {"d\xff", {"/home\\bad\xff"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> paths;
+    for (const Place& place : Found(model, c.text)) paths.push_back(home.path(static_cast<std::size_t>(place.index)));
+    EXPECT_EQ(paths, c.paths);
+  }
+  (void)std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(BrowseSearch, HitsGoLargestFirstIntoTheDirectoryHoldingThem) {
