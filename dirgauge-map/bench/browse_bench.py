@@ -66,8 +66,8 @@ def wait_for(socket, keys=None, frames=None):
         time.sleep(0.001)
 
 
-def one_run(args, reports, search, work):
-    socket = os.path.join(work, "tmux")
+def one_run(args, reports, search, work, run):
+    socket = os.path.join(work, "tmux-%d" % run)  # a server of its own: the last one may still be leaving
     memory = os.path.join(work, "memory")
     command = ["env", "LANG=C.UTF-8", "DIRGAUGE_MAP_FRAME_TITLE=1", "/usr/bin/time", "-f", "%M", "-o", memory,
                args.map] + reports + ["--browse"]
@@ -106,8 +106,8 @@ def page_memory(args, reports, work):
 
 def measure(args, reports, search, work):
     best_first, best_keys, best_memory = None, None, None
-    for _ in range(args.runs):
-        first, times, resident = one_run(args, reports, search, work)
+    for run in range(args.runs):
+        first, times, resident = one_run(args, reports, search, work, run)
         best_first = first if best_first is None else min(best_first, first)
         best_memory = resident if best_memory is None else min(best_memory, resident)
         if best_keys is None:
