@@ -40,6 +40,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         return Fail("--top needs a whole number of at least 1, not '" + number + "'");
       if (!SetKind(options, OutputKind::Top)) return Fail("choose one of --top, --json and --csv");
       options.top = count;
+    } else if (argument == "--browse") {
+      options.browse = true;
     } else if (argument == "--own") {
       options.own = true;
     } else if (argument == "--json") {
@@ -57,6 +59,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     return Fail("only one report can come from standard input");
   if (options.own && options.kind != OutputKind::Top) return Fail("--own goes with --top N");
   if (options.own && options.reports.size() > 1) return Fail("--own goes with --top N of one report");
+  if (options.browse && (options.kind != OutputKind::Page || !options.output.empty()))
+    return Fail("--browse shows the reports on the terminal: leave out -o, --top, --json and --csv");
   return ParsedOptions{options, {}};
 }
 

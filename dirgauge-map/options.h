@@ -15,6 +15,7 @@ struct Options {
   OutputKind kind = OutputKind::Page;
   std::size_t top = 0;
   bool own = false;
+  bool browse = false;  // full screen in the terminal
   bool help = false;
   bool version = false;
 };
