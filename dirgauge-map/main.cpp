@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dirgauge-map/browse/browse.h"
 #include "dirgauge-map/growth.h"
 #include "dirgauge-map/growth_records.h"
 #include "dirgauge-map/history.h"
@@ -138,7 +139,30 @@ void WriteHistoryOutput(const Options& options, const History& history, TextOut&
   }
 }
 
+// The reports full screen in the terminal until the user quits.
+int RunBrowse(const Options& options) {
+  if (const std::string refusal = BrowseRefusal(); !refusal.empty()) {
+    Complain(refusal);
+    return kFailed;
+  }
+  std::vector<std::unique_ptr<LoadedReport>> reports;
+  std::vector<ReadReportFile> files;  // nothing is written, so nothing can overwrite them
+  bool complete = true;
+  for (const std::string& name : options.reports) {
+    reports.push_back(std::make_unique<LoadedReport>());
+    if (!Read(name, *reports.back(), files)) return kFailed;
+    complete = complete && reports.back()->end.complete;
+  }
+  std::string error;
+  if (!Browse(reports, error)) {
+    Complain(error);
+    return kFailed;
+  }
+  return complete ? kDone : kIncomplete;
+}
+
 int Run(const Options& options) {
+  if (options.browse) return RunBrowse(options);
   if (options.kind == OutputKind::Page && (options.output.empty() || options.output == "-") &&
       host::IsTerminal(stdout)) {
     Complain("the map is an HTML page: name a file for it with -o map.html (or redirect standard output)");

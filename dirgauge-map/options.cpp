@@ -41,6 +41,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         return Fail("--top needs a whole number of at least 1, not '" + number + "'");
       if (!SetKind(options, OutputKind::Top)) return Fail("choose one of --top, --json and --csv");
       options.top = count;
+    } else if (argument == "--browse") {
+      options.browse = true;
     } else if (argument == "--own") {
       options.own = true;
     } else if (argument == "--json") {
@@ -69,6 +71,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   if (options.own && options.kind != OutputKind::Top) return Fail("--own goes with --top N");
   if (options.own && options.reports.size() > 1) return Fail("--own goes with --top N of one report");
   if (options.depth && options.kind != OutputKind::Metrics) return Fail("--depth goes with --metrics");
+  if (options.browse && options.reports.size() > 2) return Fail("--browse takes one report, or two: OLD NEW");
+  if (options.browse && (options.kind != OutputKind::Page || !options.output.empty()))
+    return Fail("--browse shows the reports on the terminal: leave out -o, --top, --json and --csv");
   return ParsedOptions{options, {}};
 }
 

@@ -17,6 +17,7 @@ struct Options {
   std::size_t top = 0;
   bool own = false;
   std::optional<std::uint32_t> depth;  // --depth, with --metrics
+  bool browse = false;                 // full screen in the terminal
   bool help = false;
   bool version = false;
 };

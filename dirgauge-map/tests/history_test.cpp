@@ -292,6 +292,9 @@ TEST_F(HistoryOfReports, StopsEarlyOrRefusesAsOneReportWould) {
             "dirgauge-map: " + In("bad.txt") + ":1: expected the title line of a dirgauge or dirgauge16 report\n");
   struct stat facts {};
   EXPECT_NE(stat(In("h.html").c_str(), &facts), 0);
+  auto browse = RunProgram(DIRGAUGE_MAP_PATH, {In("r1.txt"), In("r1.txt"), In("r1.txt"), "--browse"});
+  EXPECT_EQ(browse.status, 2);
+  EXPECT_EQ(browse.err, "dirgauge-map: --browse takes one report, or two: OLD NEW\n");
   auto two_inputs = RunProgram(DIRGAUGE_MAP_PATH, {"-", In("r1.txt"), "-", "--json"});
   EXPECT_EQ(two_inputs.status, 2);
   EXPECT_EQ(two_inputs.err, "dirgauge-map: only one report can come from standard input\n");
