@@ -21,7 +21,11 @@ void WriteHead(TextOut& out) {
       << kPageBody << "\n";
 }
 
-void WriteTail(TextOut& out) { out << "</script>\n<script>" << kPageScript << "</script>\n</body>\n</html>\n"; }
+void WriteTail(TextOut& out, const PageDataBlock& more = nullptr) {
+  out << "</script>\n";
+  if (more) more(out);
+  out << "<script>" << kPageScript << "</script>\n</body>\n</html>\n";
+}
 
 void WriteFacts(const LoadedReport& report, TextOut& out) {
   const ReportFacts& facts = report.tree.facts();
@@ -84,14 +88,14 @@ void WriteTreeColumns(const DirTree& tree, TextOut& out) {
 
 }  // namespace
 
-void WriteMapPage(const LoadedReport& report, TextOut& out) {
+void WriteMapPage(const LoadedReport& report, TextOut& out, const PageDataBlock& more) {
   WriteHead(out);
   out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"map\",\"report\":{";
   WriteFacts(report, out);
   out << "},";
   WriteTreeColumns(report.tree, out);
   out << "}";
-  WriteTail(out);
+  WriteTail(out, more);
 }
 
 void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const Growth& growth, TextOut& out) {
