@@ -403,6 +403,8 @@ def probe(map_program):
     """Why this build cannot be tested here, or None."""
     if shutil.which("tmux") is None:
         return "tmux (Debian package tmux) is missing"
+    if ARGS.emulator:
+        return "a build for another CPU: the terminal is tried with the build for this one"
     result = subprocess.run([map_program, "-", "--browse"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
     if "not in this build" in result.stderr or "not in the Windows build" in result.stderr:
@@ -418,6 +420,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--map", required=True)
     parser.add_argument("--dirgauge", required=True)
+    parser.add_argument("--emulator", default="", help="the cross build's emulator, if any")
     ARGS = parser.parse_args()
     ARGS.map = os.path.abspath(ARGS.map)
     ARGS.dirgauge = os.path.abspath(ARGS.dirgauge)
