@@ -53,7 +53,8 @@ class HistoryOfReports : public ::testing::Test {
   // Writes the report and gives the file the time `seconds` since 1970.
   void Write(const std::string& name, const std::string& text, std::int64_t seconds) const {
     std::ofstream(In(name), std::ios::binary) << text;
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    const auto when = static_cast<time_t>(seconds);  // the tests' times fit a 32-bit time_t
+    const timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, In(name).c_str(), times, 0), 0);
   }
 };
@@ -241,14 +242,14 @@ TEST_F(HistoryOfReports, ThePageDataHoldsEveryReportsBytes) {
     const std::vector<std::uint64_t> pairs = Unpack(steps[k]);
     ASSERT_EQ(pairs.size() % 2, 0u);
     for (std::size_t p = 0, at = 0; p < pairs.size(); p += 2) {
-      at += pairs[p];
+      at += static_cast<std::size_t>(pairs[p]);
       own.at(at++) = Signed(pairs[p + 1]);
     }
     std::vector<std::int64_t> bytes(5, -1);
     std::vector<bool> given(5, false);
     const std::vector<std::uint64_t> odd = Unpack(totals[k]);
     for (std::size_t p = 0, at = 0; p < odd.size(); p += 2) {
-      at += odd[p];
+      at += static_cast<std::size_t>(odd[p]);
       bytes.at(at) = Signed(odd[p + 1]);
       given.at(at++) = true;
     }
