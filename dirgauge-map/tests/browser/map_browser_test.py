@@ -267,7 +267,7 @@ class Checks:
         names = [r["cells"][0] for r in self.rows()]
         check(sorted(names) == sorted(HOSTILE_IN_REPORT), "names %s" % names)
         check(self.js("window.__pwned === undefined"), "a name ran as code")
-        check(self.js("document.scripts.length") == 2, "a name made a script element")
+        check(self.js("document.scripts.length") == 1, "a name made a script element")
 
     def wide_numbers(self):
         """Numbers as wide as a scan of / has them (sparse files: 11 TiB,

@@ -29,8 +29,8 @@ function pageData(work, reports) {
   const run = spawnSync(command[0], [...command.slice(1), ...files, '-o', out], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   const html = readFileSync(out, 'utf8');
-  const start = html.indexOf('<script type="application/json" id="dg-data">');
-  const json = html.slice(html.indexOf('>', start) + 1, html.indexOf('</script>', start));
+  const start = html.indexOf('<div id="dg-data" hidden>');
+  const json = html.slice(html.indexOf('>', start) + 1, html.indexOf('</div>', start));
   return JSON.parse(json);
 }
 
