@@ -61,9 +61,16 @@ std::string_view StateOf(const Change& change) {
 }  // namespace
 
 void WriteGrowthTop(const DirTree& older, const DirTree& newer, const Growth& growth, std::size_t count, TextOut& out) {
-  out << kNotCounted << '\n'
-      << AlignedRight("change", 11) << ' ' << AlignedRight("before", 10) << ' ' << AlignedRight("after", 10)
-      << "  state   path\n";
+  WriteGrowthTop(older, newer, growth, count, GrowthPeriod{}, out);
+}
+
+void WriteGrowthTop(const DirTree& older, const DirTree& newer, const Growth& growth, std::size_t count,
+                    const GrowthPeriod& period, TextOut& out) {
+  out << kNotCounted << '\n';
+  if (!period.heading.empty()) out << period.heading << '\n';
+  out << AlignedRight("change", 11) << ' ';
+  if (period.per_day) out << AlignedRight("per day", 10) << ' ';
+  out << AlignedRight("before", 10) << ' ' << AlignedRight("after", 10) << "  state   path\n";
   PathWalk now(newer);
   PathWalk was(older);
   for (const Change& row : LargestChanges(older, newer, growth)) {
@@ -82,8 +89,13 @@ void WriteGrowthTop(const DirTree& older, const DirTree& newer, const Growth& gr
     const std::string after = row.kind == ChangeKind::kGone ? "-" : HumanBytes(row.after);
     std::string state(StateOf(row));
     state.resize(6, ' ');
-    out << AlignedRight(HumanChange(row.change()), 11) << ' ' << AlignedRight(before, 10) << ' '
-        << AlignedRight(after, 10) << "  " << state << "  " << Printable(path) << '\n';
+    out << AlignedRight(HumanChange(row.change()), 11) << ' ';
+    if (period.per_day) {
+      const std::optional<std::int64_t> rate = period.per_day(row.change());
+      out << AlignedRight(rate ? HumanChange(*rate) : "-", 10) << ' ';
+    }
+    out << AlignedRight(before, 10) << ' ' << AlignedRight(after, 10) << "  " << state << "  " << Printable(path)
+        << '\n';
   }
 }
 

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "dirgauge-map/dir_tree.h"
 #include "dirgauge-map/growth.h"
@@ -17,6 +21,17 @@ namespace dgmap {
 // one: its total), grown, shrunk, new or gone, and the host path. Rows of
 // no change are left out.
 void WriteGrowthTop(const DirTree& older, const DirTree& newer, const Growth& growth, std::size_t count, TextOut& out);
+
+// What the history of many reports adds to the listing of its first and
+// last: a line that names the period, after the one of what is not
+// counted, and a column of the change per day (a change in, the rate out;
+// none without one).
+struct GrowthPeriod {
+  std::string heading;
+  std::function<std::optional<std::int64_t>(std::int64_t change)> per_day;
+};
+void WriteGrowthTop(const DirTree& older, const DirTree& newer, const Growth& growth, std::size_t count,
+                    const GrowthPeriod& period, TextOut& out);
 
 // One JSON object per line and directory of either report, the newer's in
 // report order with each gone directory's subtree after the directory it

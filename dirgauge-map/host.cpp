@@ -88,6 +88,11 @@ std::optional<FileId> RegularFileOf(std::FILE* stream) {
   return IdOf(info);
 }
 std::FILE* OpenExisting(const std::string& path) { return _wfopen(Wide(path).c_str(), L"wb"); }
+std::optional<std::int64_t> ModifiedTime(std::FILE* stream) {
+  struct _stat64 facts {};
+  if (_fstat64(_fileno(stream), &facts) != 0 || (facts.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+  return static_cast<std::int64_t>(facts.st_mtime);
+}
 namespace {
 // ReplaceFile wants full paths (Wine refuses relative ones).
 std::wstring FullPath(const std::string& path) {
@@ -176,6 +181,12 @@ std::optional<FileId> RegularFileOf(std::FILE* stream) {
   struct stat facts {};
   if (fstat(fileno(stream), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
   return IdOf(facts);
+}
+
+std::optional<std::int64_t> ModifiedTime(std::FILE* stream) {
+  struct stat facts {};
+  if (fstat(fileno(stream), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(facts.st_mtime);
 }
 
 std::FILE* CreateNew(const std::string& path, const PathFacts* like) {

@@ -30,7 +30,11 @@ void WriteHead(TextOut& out) {
 // text WebKit's parser reads some twenty times slower.
 void OpenData(TextOut& out) { out << "<div id=\"dg-data\" hidden>"; }
 
-void WriteTail(TextOut& out) { out << "</div>\n<script>" << kPageScript << "</script>\n</body>\n</html>\n"; }
+void WriteTail(TextOut& out, const PageDataBlock& more = nullptr) {
+  out << "</div>\n";
+  if (more) more(out);
+  out << "<script>" << kPageScript << "</script>\n</body>\n</html>\n";
+}
 
 void WriteFacts(const LoadedReport& report, TextOut& out) {
   const ReportFacts& facts = report.tree.facts();
@@ -136,7 +140,7 @@ void WriteLargestChanges(const DirTree& older, const DirTree& newer, const Growt
 
 }  // namespace
 
-void WriteMapPage(const LoadedReport& report, TextOut& out) {
+void WriteMapPage(const LoadedReport& report, TextOut& out, const PageDataBlock& more) {
   WriteHead(out);
   OpenData(out);
   out << "{\"view\":\"map\",";
@@ -146,7 +150,7 @@ void WriteMapPage(const LoadedReport& report, TextOut& out) {
   out << "},";
   WriteTreeColumns(report.tree, out);
   out << "}";
-  WriteTail(out);
+  WriteTail(out, more);
 }
 
 void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const Growth& growth, TextOut& out) {

@@ -124,7 +124,7 @@ TEST_F(MapCli, RefusesUsageErrorsWithStatus2) {
       {In("r.txt"), "--top", "x"},
       {In("r.txt"), "--own"},
       {In("r.txt"), "--csv", "--json"},
-      {In("r.txt"), In("r.txt"), In("r.txt")},
+      {In("r.txt"), In("r.txt"), In("r.txt"), "--metrics"},
       {In("missing.txt"), "-o", In("out")},
       {In("r.txt"), "-o", In("no/such/folder/out.html")},
   };
