@@ -25,13 +25,14 @@ void WriteHead(TextOut& out) {
 }
 
 // The data is JSON in which no `<`, `>` or `&` stands unescaped (see
-// TextOut::JsonString), so that it is one inert text to the HTML parser: it
-// goes into a hidden element rather than a script element of its own, whose
-// text WebKit's parser reads some twenty times slower.
-void OpenData(TextOut& out) { out << "<div id=\"dg-data\" hidden>"; }
+// TextOut::JsonString), so that it can stand in an HTML comment, which no
+// `-->` can end early, where the parser passes over it fastest: a script
+// element's text is read twice as slowly in Chromium and a hundred times
+// as slowly in WebKit (25 s for 24 MB), an element's text slower too.
+void OpenData(TextOut& out) { out << "<div id=\"dg-data\" hidden><!--"; }
 
 void WriteTail(TextOut& out, const PageDataBlock& more = nullptr) {
-  out << "</div>\n";
+  out << "--></div>\n";
   if (more) more(out);
   out << "<script>" << kPageScript << "</script>\n</body>\n</html>\n";
 }

@@ -17,7 +17,7 @@ import { readTree } from './tree.mjs';
 
 const timings = { start: performance.now() };
 const $ = (id) => document.getElementById(id);
-const data = JSON.parse($('dg-data').textContent);
+const data = JSON.parse($('dg-data').firstChild.data);
 timings.parsed = performance.now();
 const tree = readTree(data);
 timings.built = performance.now();

@@ -51,8 +51,8 @@ function pageData(work, reports) {
   const made = run([...reportFiles(work, reports), '-o', out]);
   assert.equal(made.status, 0, made.stderr);
   const html = readFileSync(out, 'utf8');
-  const start = html.indexOf('<div id="dg-data" hidden>');
-  const json = html.slice(html.indexOf('>', start) + 1, html.indexOf('</div>', start));
+  const start = html.indexOf('<div id="dg-data" hidden><!--') + '<div id="dg-data" hidden><!--'.length;
+  const json = html.slice(start, html.indexOf('--></div>', start));
   return JSON.parse(json);
 }
 
