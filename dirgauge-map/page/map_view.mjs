@@ -127,9 +127,11 @@ export function createMapView({ tree, growth, texts, chains, canvas, overlay, ti
     if (shown) context.fillText(shown, rect.x + 3, rect.y + 2);
   }
 
-  // Tiles of one colour are filled together (setting a colour costs more
-  // than filling a rectangle), level by level so that what is nested is
-  // filled over what holds it; then the labels, then the borders.
+  // Tiles of one colour are filled one after the other (setting a colour
+  // costs more than filling a rectangle), level by level so that what is
+  // nested is filled over what holds it; then the labels, then the
+  // borders. (Filling each rectangle is what WebKit does fastest; Chromium
+  // would rather have them in one path.)
   function paint() {
     const byColour = [];
     for (const rect of drawn) {
@@ -144,11 +146,9 @@ export function createMapView({ tree, growth, texts, chains, canvas, overlay, ti
       if (!level) continue;
       for (const [fill, rects] of level) {
         context.fillStyle = fill;
-        context.beginPath();
         // Every tile is filled, however thin: no white gaps where tiles are
         // less than a pixel across.
-        for (const rect of rects) context.rect(rect.x, rect.y, rect.w, rect.h);
-        context.fill();
+        for (const rect of rects) context.fillRect(rect.x, rect.y, rect.w, rect.h);
       }
     }
     for (const rect of drawn) {
