@@ -123,7 +123,7 @@ export function createDirectoryRows({ tree, growth, texts, chains, scale, open, 
       // Where room is short: in the growth view the exact bytes now go
       // first (the status line says them), then the size now.
       droppable: growth ? [0, 3] : [3, 2],
-      samples: () => samples(rows),
+      samples: () => rows.samples || (rows.samples = samples(rows)),
       row(k) {
         const kind = rows.kinds[k], node = rows.nodes[k];
         const r = { name: nameOf(kind, node), cells: cellsOf(kind, node), className: kKinds[kind] };

@@ -5,12 +5,14 @@
 // that marking never draws the map again.
 import { createChangeScale } from './change_colours.mjs';
 import { branchHue, directoryFill, filesFill, inkOn, kMissingFill, kSmallerFill, rgbText } from './colours.mjs';
+import { createHues } from './hues.mjs';
 import { fitEnd, fitMiddle } from './labels.mjs';
 import { squarify, tileItems } from './layout.mjs';
+import { hitMark, paintMarks } from './map_marks.mjs';
+import { createPictures } from './pictures.mjs';
 
 const kLevels = 4;
 const kFont = '12px system-ui, sans-serif';
-const kHitColour = '#c800c8';
 
 export function createMapView({ tree, growth, texts, chains, canvas, overlay, tip, measureIn, tell, open, onHover }) {
   const context = canvas.getContext('2d');
@@ -27,24 +29,7 @@ export function createMapView({ tree, growth, texts, chains, canvas, overlay, ti
   let scale = null;     // the growth view's colour scale of the picture drawn
   const listeners = [];
 
-  // ---- hues: each directory's own, whichever directory is shown (an only
-  // child keeps its parent's, so the end of a chain has its start's) ------
-  const hues = new Map();
-  function hueOf(i) {
-    if (i <= 0) return undefined;
-    const known = hues.get(i);
-    if (known !== undefined) return known;
-    const path = [];
-    let at = i;
-    for (; at > 0 && !hues.has(at); at = tree.parent[at]) path.push(at);
-    let hue = at > 0 ? hues.get(at) : undefined;
-    for (let k = path.length - 1; k >= 0; k--) {
-      const node = path[k];
-      hue = branchHue(hue, tree.children(tree.parent[node]).indexOf(node));
-      hues.set(node, hue);
-    }
-    return hue;
-  }
+  const hueOf = createHues(tree);
 
   // ---- layout: the rectangles, with nothing drawn --------------------------
   function layOut(node, x, y, w, h, level, hue, top) {
@@ -163,28 +148,17 @@ export function createMapView({ tree, growth, texts, chains, canvas, overlay, ti
     context.stroke();
   }
 
-  // Pictures drawn before, by directory and size: showing a directory
-  // again (back from a look into one of its subdirectories) copies its
-  // picture instead of drawing tens of thousands of tiles anew. Only
-  // pictures that took long are kept, and only a few; the copy is made once
-  // the picture is on the screen, so that it does not delay it.
-  const kKeptPictures = 4;
+  // Only pictures that took long are kept, as many as some 48 MB hold
+  // (nine of 1400 x 900 pixels, two on a screen of twice the density); the
+  // copy is made once the picture is on the screen, so that it does not
+  // delay it.
+  const pictures = createPictures(12e6);
   const kWorthKeeping = 30;  // ms
-  const pictures = new Map();
   function keepPicture(key, took) {
     if (took < kWorthKeeping) return;
-    const kept = { drawn, topLevel, scale, copy: null };
+    const state = { drawn, topLevel, scale };
     const drawing = drawCount;
-    setTimeout(() => {
-      if (drawCount !== drawing) return;
-      kept.copy = document.createElement('canvas');
-      kept.copy.width = canvas.width;
-      kept.copy.height = canvas.height;
-      kept.copy.getContext('2d').drawImage(canvas, 0, 0);
-      pictures.delete(key);
-      pictures.set(key, kept);
-      while (pictures.size > kKeptPictures) pictures.delete(pictures.keys().next().value);
-    }, 0);
+    setTimeout(() => { if (drawCount === drawing) pictures.keep(key, canvas, state); }, 0);
   }
 
   function draw() {
@@ -199,7 +173,7 @@ export function createMapView({ tree, growth, texts, chains, canvas, overlay, ti
     hovered = null;
     drawnSize = width + ' ' + height;
     const key = current + ' ' + canvas.width + ' ' + canvas.height;
-    const kept = pictures.get(key);
+    const kept = pictures.find(key);
     let took = 0;
     if (kept) {
       context.setTransform(1, 0, 0, 1, 0, 0);
@@ -228,31 +202,10 @@ export function createMapView({ tree, growth, texts, chains, canvas, overlay, ti
   }
 
   // ---- the marks above the picture -------------------------------------------
-  function outline(rect, colour, width, dashed = false) {
-    marks.strokeStyle = colour;
-    marks.lineWidth = width;
-    marks.setLineDash(dashed ? [4, 3] : []);
-    const inset = width / 2;
-    marks.strokeRect(rect.x + inset, rect.y + inset, Math.max(0, rect.w - width), Math.max(0, rect.h - width));
-  }
-
   function drawMarks() {
-    marks.clearRect(0, 0, overlay.width, overlay.height);
-    if (hits) {
-      for (const rect of drawn) {
-        if (rect.item.kind !== 'dir' || rect.w < 2 || rect.h < 2) continue;
-        const node = rect.item.node;
-        if (hits.hit[node]) outline(rect, kHitColour, 2);
-        else if (hits.within[node] && !rect.nested) outline(rect, kHitColour, 1, true);
-      }
-    }
-    if (linked) {
-      const rect = topLevel.find((r) => r.item.node === linked.node && r.item.kind === linked.kind);
-      if (rect) { outline(rect, '#fff', 5); outline(rect, '#000', 2); }
-    }
-    if (hovered) outline(hovered, '#000', 2);
-    const focused = topLevel[focusIndex];
-    if (focused && document.activeElement === canvas) { outline(focused, '#fff', 5); outline(focused, '#000', 3); }
+    const focused = document.activeElement === canvas ? topLevel[focusIndex] : null;
+    const linkedRect = linked && topLevel.find((r) => r.item.node === linked.node && r.item.kind === linked.kind);
+    paintMarks(marks, { drawn, hits, linked: linkedRect, hovered, focused });
   }
 
   function rectAt(x, y) {
@@ -353,9 +306,8 @@ export function createMapView({ tree, growth, texts, chains, canvas, overlay, ti
     marked: () => ({
       hovered: hovered ? hovered.item.node : -1,
       linked: linked ? linked.node : -1,
-      hits: hits ? drawn.filter((r) => r.item.kind === 'dir' && hits.hit[r.item.node]).map((r) => r.item.node) : [],
-      within: hits ? drawn.filter((r) => r.item.kind === 'dir' && !hits.hit[r.item.node] && hits.within[r.item.node] && !r.nested)
-        .map((r) => r.item.node) : [],
+      hits: drawn.filter((r) => hitMark(r, hits) === 'hit').map((r) => r.item.node),
+      within: drawn.filter((r) => hitMark(r, hits) === 'within').map((r) => r.item.node),
     }),
     // Every tile drawn, nested ones too: its colour, and its label's ink.
     tiles: () => drawn.map((r) => ({

@@ -497,6 +497,7 @@ def main():
         shapes.deep_breadcrumb()
         shapes.wide_directory()
         shapes.labels_read()
+        shapes.hues_kept()
         shapes.growth_colours()
         shapes.screens()
         showcase(checks, work)
@@ -520,7 +521,7 @@ def main():
         browser.close()
         shutil.rmtree(work, ignore_errors=True)
     print("passed in %s: map, zoom, fragment, keyboard, hover, search, title, copy, hostile names, wide numbers, exact "
-          "bytes, DOS edition, cut report, growth, a chain of %d levels, a directory of %d, contrast, growth colours, "
+          "bytes, DOS edition, cut report, growth, a chain of %d levels, a directory of %d, contrast, hues, growth colours, "
           "every screen" % (args.engine, map_shapes.DEEP_LEVELS, map_shapes.WIDE))
     return 0
 

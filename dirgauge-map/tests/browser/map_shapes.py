@@ -116,6 +116,17 @@ def chroma(colour):
     return max(colour) - min(colour)
 
 
+def hue(colour):
+    """The hue of an sRGB colour in degrees."""
+    r, g, b = (v / 255 for v in colour)
+    most, least = max(r, g, b), min(r, g, b)
+    if most == least:
+        return 0.0
+    d = most - least
+    h = (g - b) / d % 6 if most == r else (b - r) / d + 2 if most == g else (r - g) / d + 4
+    return 60 * h
+
+
 # In the page: rectangles of the elements a selector finds, in page pixels.
 RECTS = """[...document.querySelectorAll(%r)].filter((e) => e.offsetParent !== null).map((e) => {
   const r = e.getBoundingClientRect();
@@ -232,6 +243,21 @@ class Shapes:
         self.check(blank == 0, "%d pixels of the map are blank" % blank)
         if smaller[0].get("label"):
             self.check(smaller[0]["label"] == "%d smaller" % smaller[0]["folded"], "label %s" % smaller[0]["label"])
+
+    def hues_kept(self):
+        """A directory has the hue it had one level up when one zooms into
+        its parent (only the lightness of its level changes): lib\\python3,
+        not lib's largest, is of lib's branch at the base and keeps its hue
+        inside lib."""
+        self.checks.open(self.pages["usr"])
+        lib, python = self.checks.node_named("lib"), self.checks.node_named("lib\\python3")
+        nested = [t for t in self.js("dirgaugeMap.tiles()") if t["node"] == python and t["kind"] == "dir"]
+        self.check(nested and nested[0]["level"] == 1, "lib\\python3 at the base: %s" % nested)
+        self.checks.open(self.pages["usr"], "#/lib")
+        self.checks.wait_current(lib)
+        zoomed = [t for t in self.checks.layout() if t["node"] == python][0]
+        before, after = hue(rgb(nested[0]["colour"])), hue(rgb(zoomed["colour"]))
+        self.check(abs((before - after + 180) % 360 - 180) < 3, "its hue was %.1f, zoomed in %.1f" % (before, after))
 
     def labels_read(self):
         """Every label on every page: 4.5:1 or better against its tile."""
