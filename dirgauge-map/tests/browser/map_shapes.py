@@ -43,10 +43,10 @@ def write_tree(path, base, directories):
     return path
 
 
-def nested(spec, depth=1):
+def nested(tree, depth=1):
     """(depth, name, own) of a nested dict: a number is a directory's own
     bytes, a dict its subdirectories (the key "" its own bytes)."""
-    for name, value in spec.items():
+    for name, value in tree.items():
         if name == "":
             continue
         if isinstance(value, dict):
