@@ -190,7 +190,7 @@ def check_map(run, checks, report, page):
 
     def draws():
         facts = checks.js("document.getElementById('facts').textContent")
-        check(", %d directories, %d bytes (" % (report.count, report.bytes[0]) in facts, "the header says %r" % facts)
+        check(", {:,} directories, {:,} bytes (".format(report.count, report.bytes[0]) in facts, "the header says %r" % facts)
         last = checks.js("dirgaugeMap.path(%d)" % (report.count - 1))
         check(last == report.path_of(report.count - 1), "the last directory is %r" % last)
         size = checks.js("dirgaugeMap.canvasSize()")
@@ -214,7 +214,12 @@ def check_map(run, checks, report, page):
     if not run.step("open to first picture", opens) or not run.step("the header, the top level's rectangles", draws):
         return
 
-    with_subdirectories = [c for c in sorted(report.children[0], key=lambda c: (-report.bytes[c], c)) if report.children[c]]
+    # A directory that holds nothing but one subdirectory is one tile with
+    # it, which opens at the chain's end: the largest that starts none.
+    def own(c):
+        return report.bytes[c] - sum(report.bytes[d] for d in report.children[c])
+    with_subdirectories = [c for c in sorted(report.children[0], key=lambda c: (-report.bytes[c], c))
+                           if len(report.children[c]) > 1 or (report.children[c] and own(c) > 0)]
     if with_subdirectories:
         child = with_subdirectories[0]
 
@@ -250,7 +255,7 @@ def check_map(run, checks, report, page):
             browser.type_text(tail)
             browser.wait_for("document.querySelector('#results p')", guard_seconds=GUARD_SECONDS)
             note = checks.js("document.querySelector('#results p').textContent")
-            check(note in ("%d found." % hits, "%d directories; the 100 largest are shown." % hits),
+            check(note in ("%d found." % hits, "%d directories; the 100 largest are listed, all are marked on the map." % hits),
                   "the search for %r says %r, the report has %d" % (tail, note, hits))
             found = checks.js("[...document.querySelectorAll('#results button')].map((b) => b.textContent.slice(b.textContent.indexOf('  ') + 2))")
             check(path in found or hits > 100, "%s not among %s" % (path, found[:5]))
@@ -279,7 +284,8 @@ def check_growth(run, checks, older, newer, page):
         old_total, new_total = older.bytes[0], newer.bytes[0]
         difference = new_total - old_total
         sign = "+" if difference > 0 else "\u2212" if difference < 0 else "\u00b1"
-        for piece in ("): %d bytes (" % old_total, "): %d bytes (" % new_total, "Difference: %s%d bytes" % (sign, abs(difference))):
+        for piece in ("): {:,} bytes (".format(old_total), "): {:,} bytes (".format(new_total),
+                      "Difference: {}{:,} bytes".format(sign, abs(difference))):
             check(piece in facts, "%r not in the header %r" % (piece, facts))
         return "totals %d and %d, difference %s%d" % (old_total, new_total, sign, abs(difference))
 

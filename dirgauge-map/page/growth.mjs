@@ -1,6 +1,8 @@
 // What changed between two reports, read from the growth page's data: for
-// each directory of the newer tree its bytes before (-1: new), and the
-// directories gone from it, each under the newer directory it was in.
+// each directory of the newer tree its bytes before (-1: new), the
+// directories gone from it, each under the newer directory it was in, and
+// the largest changes anywhere as the program lists them (each change
+// once, at the directory that holds it).
 import { exactAt, nameStarts, unpackColumn } from './columns.mjs';
 import { canonical, exactMinus, isNegative, isPositive } from './numbers.mjs';
 
@@ -23,8 +25,15 @@ export function readGrowth(data, tree) {
     const c = exactChange(i);
     return isPositive(c) ? 'grown' : isNegative(c) ? 'shrunk' : 'same';
   };
+  const largest = readLargestChanges(data.changes, tree.count);
   return {
     before, isNew, change, exactChange, state,
+    // The change of a directory's own files (a new directory's are all new).
+    ownChange: (i) => (isNew(i) ? tree.own[i] : largest.ownChange[i]),
+    exactOwnChange: (i) => (isNew(i) ? tree.exactOwn(i) : largest.exactOwnChange(i)),
+    // The rows: kind ('files', 'new' or 'gone'), where (the directory; for
+    // a gone one its place among the gone), and the exact change.
+    largestChanges: largest.rows,
     exactBefore: (i) => exactAt(beforeColumn, i),
     olderTotal: canonical(BigInt(data.older.total)),
     goneCount: gone.n,
@@ -39,6 +48,33 @@ export function readGrowth(data, tree) {
       const counted = { grown: 0, shrunk: 0, same: 0, new: 0, gone: gone.n };
       for (let i = 1; i < tree.count; i++) counted[state(i)]++;
       return counted;
+    },
+  };
+}
+
+const kKinds = ['files', 'new', 'gone'];
+
+function readLargestChanges(changes, count) {
+  const kind = unpackColumn(changes.kind, changes.n).values;
+  const at = unpackColumn(changes.at, changes.n).values;
+  const changeColumn = unpackColumn(changes.change, changes.n, true);
+  const ownChange = new Float64Array(count);
+  const exactOwn = new Map();
+  for (let k = 0; k < changes.n; k++) {
+    if (kind[k] !== 0) continue;
+    ownChange[at[k]] = changeColumn.values[k];
+    const big = changeColumn.exact.get(k);
+    if (big !== undefined) exactOwn.set(at[k], big);
+  }
+  return {
+    ownChange,
+    exactOwnChange: (i) => exactOwn.get(i) ?? ownChange[i],
+    rows: {
+      count: changes.n,
+      kind: (k) => kKinds[kind[k]],
+      at: (k) => at[k],
+      change: (k) => changeColumn.values[k],
+      exactChange: (k) => exactAt(changeColumn, k),
     },
   };
 }

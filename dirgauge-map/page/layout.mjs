@@ -38,24 +38,28 @@ export function squarify(items, x, y, w, h, out) {
 }
 
 // What a directory's rectangle of `area` pixels holds, largest first: its
-// subdirectories of at least a pixel, its own files, and the rest (the
-// subdirectories too small to draw) in one piece.
+// subdirectories of at least a pixel, its own files ('files'; 'cut' where
+// the report is cut short within it, so that those bytes are partly not in
+// it), and the subdirectories too small to draw folded into one ('rest',
+// with how many of the children have tiles of their own, `shown`, and how
+// many are folded, `folded`).
 export function tileItems(tree, i, area) {
   const total = tree.bytes[i];
   const items = [];
   if (!(total > 0)) return items;
   const minWeight = total / area;
-  let shown = 0;
-  for (const c of tree.children(i)) {
+  const children = tree.children(i);
+  let shown = 0, bytesShown = 0;
+  for (const c of children) {
     if (tree.bytes[c] < minWeight) break;
     items.push({ node: c, kind: 'dir', w: tree.bytes[c] });
-    shown += tree.bytes[c];
+    bytesShown += tree.bytes[c];
+    shown++;
   }
   const own = tree.own[i];
-  if (own > 0) items.push({ node: i, kind: 'files', w: own });
-  const rest = total - shown - own;
-  // `shown`: how many of the children (largest first) have tiles of their own.
-  if (rest > 0) items.push({ node: i, kind: 'rest', w: rest, shown: items.length - (own > 0 ? 1 : 0) });
+  if (own > 0) items.push({ node: i, kind: tree.isCut(i) ? 'cut' : 'files', w: own });
+  const rest = total - bytesShown - own;
+  if (rest > 0) items.push({ node: i, kind: 'rest', w: rest, shown, folded: children.length - shown });
   items.sort((a, b) => b.w - a.w);
   return items;
 }

@@ -1,50 +1,25 @@
-// The list of the current directory's children, largest first (in the
-// growth view: largest change first), drawn only where it is in view.
-import { humanBytes, isNegative, isPositive, signedHuman } from './numbers.mjs';
+// A list of rows drawn only where it is in view, with its column titles.
+// What it lists comes from a source (the current directory's rows, the
+// largest changes anywhere):
+//   count                        how many rows
+//   titles                       the columns' titles, the name's first
+//   samples()                    for each number column, its widest text
+//   droppable                    number columns that may go, first to go first,
+//                                where the names would get too little room
+//   row(k)                       {name, cells, className, swatch (an rgb text or undefined), bar (0 to 1)}
+//   describe(k)                  the sentence for the status line
+//   activate(k)                  what Enter or a click does
+//   key(k)                       {node, kind}: the tile the row stands for, or null
+import { fitColumns } from './columns_fit.mjs';
 
 const kRowHeight = 26;
 
-// `measure`: a canvas context to measure text with (the map's: making one
-// costs more than the measuring).
-export function createListView({ tree, growth, texts, list, spacer, head, measure, tell, open }) {
-  let rows = [];  // {node, kind: 'dir'|'files'|'gone'}
+// `measure(font)`: a function that measures text in that font.
+export function createListView({ list, spacer, head, measureIn, tell, onHover }) {
+  let source = null;
   let selected = -1;
-  let rowMax = 1;
-
-  function sizeOf(r) { return r.kind === 'dir' ? tree.bytes[r.node] : r.kind === 'files' ? tree.own[r.node] : growth.goneBytes[r.node]; }
-  function exactSizeOf(r) {
-    return r.kind === 'dir' ? tree.exactBytes(r.node) : r.kind === 'files' ? tree.exactOwn(r.node) : growth.exactGoneBytes(r.node);
-  }
-  function rowDelta(r) { return r.kind === 'dir' ? growth.change(r.node) : r.kind === 'gone' ? -growth.goneBytes[r.node] : 0; }
-  function exactRowDelta(r) {
-    return r.kind === 'dir' ? growth.exactChange(r.node) : r.kind === 'gone' ? -growth.exactGoneBytes(r.node) : 0;
-  }
-
-  function listRows(i) {
-    const result = [];
-    for (const c of tree.children(i)) result.push({ node: c, kind: 'dir' });
-    if (tree.own[i] > 0) result.push({ node: i, kind: 'files' });
-    if (growth) {
-      for (const k of growth.goneIn(i)) result.push({ node: k, kind: 'gone' });
-      result.sort((a, b) => Math.abs(rowDelta(b)) - Math.abs(rowDelta(a)) || sizeOf(b) - sizeOf(a));
-    } else {
-      result.sort((a, b) => sizeOf(b) - sizeOf(a));
-    }
-    return result;
-  }
-
-  // The four numbers of a row as text.
-  function numbers(r) {
-    const size = exactSizeOf(r);
-    if (growth) {
-      const isNew = r.kind === 'dir' && growth.isNew(r.node);
-      return [r.kind === 'gone' ? 'gone' : isNew ? 'new' : String(size), signedHuman(exactRowDelta(r)),
-        r.kind === 'gone' ? humanBytes(size) : r.kind === 'dir' && !isNew ? humanBytes(growth.exactBefore(r.node)) : '',
-        humanBytes(size)];
-    }
-    return [String(size), humanBytes(size), r.kind === 'dir' ? tree.relText(r.node) + ' %' : '',
-      r.kind === 'dir' ? tree.absText(r.node) + ' %' : ''];
-  }
+  let marked = null;  // the key of the tile under the pointer on the map
+  let shown = [];     // the number columns shown, by their index in the source's
 
   function cell(text, className) {
     const span = document.createElement('span');
@@ -53,78 +28,85 @@ export function createListView({ tree, growth, texts, list, spacer, head, measur
     return span;
   }
 
-  function stateOf(r) {
-    if (r.kind === 'gone') return 'gone';
-    const d = exactRowDelta(r);
-    return isPositive(d) ? 'grown' : isNegative(d) ? 'shrunk' : 'same';
-  }
+  const sameKey = (a, b) => a && b && a.node === b.node && a.kind === b.kind;
 
   function render() {
+    if (!source) return;
     const top = list.scrollTop;
     const first = Math.max(0, Math.floor(top / kRowHeight) - 5);
-    const last = Math.min(rows.length, Math.ceil((top + list.clientHeight) / kRowHeight) + 5);
+    const last = Math.min(source.count, Math.ceil((top + list.clientHeight) / kRowHeight) + 5);
     const fragment = document.createDocumentFragment();
     for (let k = first; k < last; k++) {
-      const r = rows[k];
+      const r = source.row(k);
       const row = document.createElement('div');
-      row.className = 'row';
+      row.className = 'row' + (r.className ? ' ' + r.className : '');
       row.id = 'row-' + k;
       row.setAttribute('role', 'option');
       row.dataset.index = String(k);
       row.style.top = (k * kRowHeight) + 'px';
       if (k === selected) { row.classList.add('selected'); row.setAttribute('aria-selected', 'true'); }
-      const name = cell(r.kind === 'dir' ? tree.nameOf(r.node) : r.kind === 'files' ? '(files directly here)' : growth.goneName(r.node), 'name');
+      if (sameKey(marked, source.key(k))) row.classList.add('marked');
+      const name = cell('', 'name');
+      if (r.swatch) {
+        const swatch = cell('', 'swatch');
+        swatch.style.background = r.swatch;
+        name.append(swatch);
+      }
+      name.append(document.createTextNode(r.name));
       const bar = document.createElement('span');
       bar.className = 'bar';
-      const barValue = growth ? Math.abs(rowDelta(r)) : sizeOf(r);
-      bar.style.width = (100 * barValue / rowMax).toFixed(2) + '%';
+      bar.style.width = (100 * r.bar).toFixed(2) + '%';
       name.append(bar);
       row.append(name);
-      if (growth) row.classList.add(stateOf(r));
-      numbers(r).forEach((text, c) => row.append(cell(text, c === 1 && growth ? 'num change' : 'num')));
+      for (const c of shown) row.append(cell(r.cells[c], 'num' + (c === source.changeColumn ? ' change' : '')));
       row.addEventListener('click', () => activate(k));
-      row.addEventListener('mouseenter', () => tell(texts.rowText(r)));
+      row.addEventListener('mouseenter', () => { tell(source.describe(k)); onHover(source.key(k)); });
+      row.addEventListener('mouseleave', () => onHover(null));
       fragment.append(row);
     }
     spacer.replaceChildren(fragment);
   }
 
-  // Each number column as wide as its widest text in the whole list (a
-  // share of the drive's capacity can pass 1000 %, a total 15 digits), the
-  // name taking what is left.
-  function fitColumns(titles) {
-    const fontOf = (element) => { const f = getComputedStyle(element); return f.fontWeight + ' ' + f.fontSize + ' ' + f.fontFamily; };
-    measure.font = fontOf(head);
-    const widths = titles.slice(1).map((t) => measure.measureText(t).width);
-    measure.font = fontOf(list);
-    const longest = [0, 0, 0, 0];
-    const widest = (texts) => texts.forEach((t, c) => {
-      // Digits are of one width: only the longest texts need measuring.
-      if (t.length + 2 < longest[c]) return;
-      longest[c] = Math.max(longest[c], t.length);
-      widths[c] = Math.max(widths[c], measure.measureText(t).width);
+  // The columns as wide as their widest texts; where the names would get
+  // less than their share of the list, the droppable columns go.
+  function layColumns() {
+    const headFont = fontOf(head), rowFont = fontOf(list);
+    const fit = fitColumns({
+      titles: source.titles.slice(1), samples: source.samples(), droppable: source.droppable,
+      width: list.clientWidth - 16, measureTitle: measureIn(headFont), measureText: measureIn(rowFont),
     });
-    for (const r of rows) widest(numbers(r));
-    const columns = 'minmax(0, 1fr) ' + widths.map((w) => Math.ceil(w + 4) + 'px').join(' ');
+    shown = fit.shown;
+    head.replaceChildren();
+    head.append(cell(source.titles[0], ''));
+    for (const c of shown) head.append(cell(source.titles[c + 1], 'num'));
+    const columns = 'minmax(0, 1fr) ' + fit.widths.map((w) => Math.ceil(w + 4) + 'px').join(' ');
     head.style.gridTemplateColumns = columns;
     list.style.setProperty('--columns', columns);
   }
 
+  const fonts = new Map();
+  function fontOf(element) {
+    if (!fonts.has(element)) {
+      const f = getComputedStyle(element);
+      fonts.set(element, f.fontWeight + ' ' + f.fontSize + ' ' + f.fontFamily);
+    }
+    return fonts.get(element);
+  }
+
   function activate(k) {
     select(k);
-    const r = rows[k];
-    if (r && r.kind === 'dir' && tree.firstChild[r.node] >= 0) open(r.node);
+    source.activate(k);
   }
 
   function select(k) {
-    if (rows.length === 0) return;
-    selected = Math.max(0, Math.min(rows.length - 1, k));
+    if (!source || source.count === 0) return;
+    selected = Math.max(0, Math.min(source.count - 1, k));
     const top = selected * kRowHeight;
     if (top < list.scrollTop) list.scrollTop = top;
     else if (top + kRowHeight > list.scrollTop + list.clientHeight) list.scrollTop = top + kRowHeight - list.clientHeight;
     list.setAttribute('aria-activedescendant', 'row-' + selected);
     render();
-    tell(texts.rowText(rows[selected]));
+    tell(source.describe(selected));
   }
 
   list.addEventListener('scroll', render);
@@ -133,28 +115,32 @@ export function createListView({ tree, growth, texts, list, spacer, head, measur
     const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
     if (event.key in moves) select((selected < 0 ? 0 : selected + moves[event.key]) - (selected < 0 && moves[event.key] > 0 ? 1 : 0));
     else if (event.key === 'Home') select(0);
-    else if (event.key === 'End') select(rows.length - 1);
+    else if (event.key === 'End') select(source.count - 1);
     else if (event.key === 'Enter') { if (selected >= 0) activate(selected); }
     else return;
     event.preventDefault();
   });
 
   return {
-    render,
-    show(node) {
-      rows = listRows(node);
-      rowMax = 1;
-      for (const r of rows) rowMax = Math.max(rowMax, growth ? Math.abs(rowDelta(r)) : sizeOf(r));
+    // A new source, scrolled to its top.
+    show(newSource) {
+      source = newSource;
       selected = -1;
       list.removeAttribute('aria-activedescendant');
-      spacer.style.height = (rows.length * kRowHeight) + 'px';
+      spacer.style.height = (source.count * kRowHeight) + 'px';
       list.scrollTop = 0;
-      head.replaceChildren();
-      const titles = growth ? ['directory', 'bytes now', 'change', 'before', 'now'] : ['directory', 'bytes', '', '%rel', '%abs'];
-      for (const t of titles) head.append(cell(t, 'num'));
-      head.firstChild.className = '';
-      fitColumns(titles);
+      layColumns();
       render();
+    },
+    // The same source again, its rows perhaps coloured anew.
+    refresh() { render(); },
+    // After a change of size: the columns again.
+    resize() { if (source) { layColumns(); render(); } },
+    // Marks the row of a tile (null: none).
+    mark(key) { marked = key; render(); },
+    // Selects the row of a tile, when the source has it.
+    selectKey(key) {
+      for (let k = 0; k < source.count; k++) if (sameKey(source.key(k), key)) { select(k); return; }
     },
   };
 }

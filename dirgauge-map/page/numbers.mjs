@@ -59,8 +59,19 @@ export function humanBytes(v) {
   }
 }
 
+// The exact count grouped in threes for a person to read:
+// "9,223,372,036,854,775,807", "-1,024", "0".
+export function groupedBytes(v) {
+  const digits = String(v);
+  const sign = digits.startsWith('-') ? '-' : '';
+  const magnitude = sign ? digits.slice(1) : digits;
+  let grouped = '';
+  for (let end = magnitude.length; end > 0; end -= 3) grouped = magnitude.slice(Math.max(0, end - 3), end) + (grouped ? ',' + grouped : '');
+  return sign + grouped;
+}
+
 // A change: "+" before a growth, nothing before 0, "-" before a shrink.
-export function signedBytes(v) { return (isPositive(v) ? '+' : '') + String(v); }
+export function signedBytes(v) { return (isPositive(v) ? '+' : '') + groupedBytes(v); }
 export function signedHuman(v) { return (isPositive(v) ? '+' : '') + humanBytes(v); }
 
 // A share as the report printed it, from its hundredths (-0 prints as

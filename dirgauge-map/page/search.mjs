@@ -64,3 +64,17 @@ export function createFinder(tree) {
     return found;
   };
 }
+
+// What the map marks for the directories found: each hit, and each
+// directory with a hit somewhere below it (a tile too deep to be drawn
+// is marked on the tile that holds it). Each directory is marked once, so
+// this is linear however deep the tree.
+export function hitMarks(tree, found) {
+  const hit = new Uint8Array(tree.count);
+  const within = new Uint8Array(tree.count);
+  for (const i of found) {
+    hit[i] = 1;
+    for (let at = tree.parent[i]; at >= 0 && !within[at]; at = tree.parent[at]) within[at] = 1;
+  }
+  return { hit, within };
+}

@@ -44,7 +44,7 @@ export function readTree(data) {
     if (list) return list;
     list = [];
     for (let c = firstChild[i]; c >= 0; c = nextSibling[c]) list.push(c);
-    list.sort((a, b) => bytes[b] - bytes[a] || a - b);
+    list = largestFirst(list, bytes);
     sorted.set(i, list);
     return list;
   }
@@ -59,21 +59,63 @@ export function readTree(data) {
     return depth;
   }
 
-  function pathOf(i) {
+  function namesTo(i) {
     const parts = [];
     for (let at = i; at >= 0; at = parent[at]) parts.push(nameOf(at));
-    return parts.reverse().join('\\');
+    return parts.reverse();
+  }
+  const pathOf = (i) => namesTo(i).join('\\');
+
+  // The path in the form of the host the report was made on, for a person
+  // to paste into a shell: the base as printed, then each name joined by
+  // the host's separator (the program's rule: "/" after a base that begins
+  // with "/", else "\\"), which a base ending in one does not get twice.
+  const separator = data.report && data.report.hostSeparator === '/' ? '/' : '\\';
+  function hostPathOf(i) {
+    const [base, ...below] = namesTo(i);
+    if (below.length === 0) return base;
+    return (base.endsWith(separator) ? base.slice(0, -1) : base) + separator + below.join(separator);
   }
 
+  // In a report cut short, the lines after the cut are missing: the last
+  // directory read and those above it hold bytes the report does not show
+  // (their own files and the directories that were still to come, which
+  // cannot be told apart).
+  const cutAbove = new Set();
+  if (data.report && data.report.complete === false) for (let at = count - 1; at >= 0; at = parent[at]) cutAbove.add(at);
+
   return {
-    count, parent, depths, firstChild, nextSibling, names, nameAt, nameOf, children, pathOf,
+    count, parent, depths, firstChild, nextSibling, names, nameAt, nameOf, children, pathOf, hostPathOf,
+    // Whether the bytes of `i` less its subdirectories' are partly not in
+    // the report (it is cut short within `i`).
+    isCut: (i) => cutAbove.has(i),
     // As doubles, for sorting and layout; exact where a person reads them.
     bytes, own,
     exactBytes: (i) => exactAt(bytesColumn, i),
     exactOwn: (i) => ownExact.get(i) ?? (firstChild[i] < 0 ? exactAt(bytesColumn, i) : own[i]),
     relText: (i) => shareText(rel[i], data.relText[i]),
     absText: (i) => shareText(abs[i], data.absText[i]),
+    // The shares in hundredths, and the shares kept as text (index to text).
+    relHundredths: rel, absHundredths: abs, relTexts: data.relText, absTexts: data.absText,
   };
+}
+
+// `list` (in report order) by `bytes`, largest first, ties in report order.
+// A long list is sorted as numbers alone, which the engines do several
+// times faster than with a comparison function: each child's bytes and its
+// place in the list as one number, exact while they fit in 53 bits (below
+// 2^53 / 300,000 bytes, some 30 GB, for a directory of 300,000).
+export function largestFirst(list, bytes) {
+  const n = list.length;
+  let most = 0, negative = false;
+  for (const c of list) { if (bytes[c] > most) most = bytes[c]; if (bytes[c] < 0) negative = true; }
+  if (n < 512 || negative || most * n + n >= kExactLimit) return list.sort((a, b) => bytes[b] - bytes[a] || a - b);
+  const keys = new Float64Array(n);
+  for (let k = 0; k < n; k++) keys[k] = -(bytes[list[k]] * n + (n - 1 - k));
+  keys.sort();
+  const order = new Array(n);
+  for (let r = 0; r < n; r++) order[r] = list[n - 1 - (-keys[r] % n)];
+  return order;
 }
 
 // Where a double may have rounded an own size (a total of 2^53 or more, or

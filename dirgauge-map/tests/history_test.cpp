@@ -277,7 +277,7 @@ TEST_F(HistoryOfReports, ThePageDataHoldsEveryReportsBytes) {
   EXPECT_EQ(before, (std::vector<std::int64_t>{300, 300, 0}));
   EXPECT_EQ(after, (std::vector<std::int64_t>{kMax - 300, 0, 200}));
   // Until the page draws a history it shows the newest report's map.
-  EXPECT_NE(page.find("id=\"dg-data\">{\"view\":\"map\""), std::string::npos);
+  EXPECT_NE(page.find("id=\"dg-data\" hidden><!--{\"view\":\"map\""), std::string::npos);
 }
 
 TEST_F(HistoryOfReports, StopsEarlyOrRefusesAsOneReportWould) {

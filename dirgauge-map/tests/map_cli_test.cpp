@@ -649,10 +649,18 @@ TEST_F(MapCli, ThePageCarriesNamesOnlyAsEscapedData) {
   const std::string page = Slurp(In("map.html"));
   EXPECT_EQ(page.find(hostile), std::string::npos);
   EXPECT_NE(page.find("\\u003c/script\\u003e\\u003cscript\\u003epwned()"), std::string::npos);
-  // Exactly the page's own two scripts and its data block.
+  // Exactly the page's own script, and its data one comment that nothing
+  // in it can end early.
   std::size_t scripts = 0;
   for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
-  EXPECT_EQ(scripts, 2u);
+  EXPECT_EQ(scripts, 1u);
+  const std::string open = "<div id=\"dg-data\" hidden><!--";
+  const std::size_t data = page.find(open);
+  ASSERT_NE(data, std::string::npos);
+  const std::size_t end = page.find("--></div>", data);
+  ASSERT_NE(end, std::string::npos);
+  const std::string text = page.substr(data + open.size(), end - data - open.size());
+  EXPECT_EQ(text.find_first_of("<>&"), std::string::npos);
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
 }
 

@@ -170,7 +170,12 @@ class Browser(Engine):
         self.mouse("mouseMoved", x, y)
 
     def press(self, key):
-        self.key(key, key, _KEY_CODES[key])
+        if key in _KEY_CODES:
+            self.key(key, key, _KEY_CODES[key])
+            return
+        # A printable character: its key down carries the text it types.
+        self.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": key, "text": key})
+        self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": key})
 
     def set_viewport(self, width, height):
         if (width, height) == self.size:

@@ -116,7 +116,8 @@ class Engine:
         raise NotImplementedError
 
     def press(self, key):
-        """One key by its DOM name (WEBDRIVER_KEYS), down and up."""
+        """One key by its DOM name (WEBDRIVER_KEYS) or a printable
+        character ("/"), down and up."""
         raise NotImplementedError
 
     def type_text(self, text):
@@ -176,4 +177,4 @@ class WebDriverInput:
                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}])
 
     def press(self, key):
-        self._keys([WEBDRIVER_KEYS[key]])
+        self._keys([WEBDRIVER_KEYS.get(key, key)])

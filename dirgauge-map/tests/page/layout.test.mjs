@@ -59,6 +59,9 @@ test('a directory\'s tiles: children of a pixel or more, its files, the rest in 
   const tree = treeOf([[0, 'B', 1000], [1, 'a', 600], [1, 'b', 290], [1, 'tiny', 5], [1, 'tinier', 5]]);
   const items = tileItems(tree, 0, 100);  // a pixel is 10 bytes
   assert.deepEqual(items.map((it) => [it.kind, it.node, it.w]), [['dir', 1, 600], ['dir', 2, 290], ['files', 0, 100], ['rest', 0, 10]]);
-  assert.equal(items[3].shown, 2);
+  assert.deepEqual([items[3].shown, items[3].folded], [2, 2]);
+  // Directories of 0 bytes are among the smaller, though they add nothing.
+  const empty = tileItems(treeOf([[0, 'B', 100], [1, 'a', 95], [1, 'b', 5], [1, 'c', 0]]), 0, 10);
+  assert.deepEqual(empty.map((it) => [it.kind, it.w, it.folded]), [['dir', 95, undefined], ['rest', 5, 2]]);
   assert.deepEqual(tileItems(treeOf([[0, 'B', 0], [1, 'a', 0]]), 0, 100), []);
 });

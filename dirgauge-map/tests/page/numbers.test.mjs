@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import test from 'node:test';
 
-import { exactMinus, exactSum, humanBytes, signedBytes, signedHuman } from '../../page/numbers.mjs';
+import { exactMinus, exactSum, groupedBytes, humanBytes, signedBytes, signedHuman } from '../../page/numbers.mjs';
 
 // bytes, text: the boundaries of the rule, and sizes that a double would round.
 const kCases = [
@@ -39,9 +39,13 @@ test('human sizes: the table the program\'s C++ shares', { skip: !existsSync(sha
   }
 });
 
-test('signed changes: + before a growth, nothing before 0', () => {
+test('exact bytes grouped in threes, and signed changes: + before a growth, nothing before 0', () => {
+  const grouped = [[0, '0'], [999, '999'], [1000, '1,000'], [-1024, '-1,024'], [123456789, '123,456,789'],
+    [2 ** 53 - 1, '9,007,199,254,740,991'], [9223372036854775807n, '9,223,372,036,854,775,807'],
+    [-9223372036854775808n, '-9,223,372,036,854,775,808']];
+  for (const [bytes, text] of grouped) assert.equal(groupedBytes(bytes), text, String(bytes));
   assert.deepEqual([1280, 0, -1280].map(signedHuman), ['+1.3 KiB', '0 B', '-1.3 KiB']);
-  assert.deepEqual([37000, 0, -5, 2n ** 63n].map(signedBytes), ['+37000', '0', '-5', '+9223372036854775808']);
+  assert.deepEqual([37000, 0, -5, 2n ** 63n].map(signedBytes), ['+37,000', '0', '-5', '+9,223,372,036,854,775,808']);
 });
 
 test('exact differences and sums, doubles where they hold', () => {

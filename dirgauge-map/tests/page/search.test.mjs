@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { createFinder } from '../../page/search.mjs';
+import { createFinder, hitMarks } from '../../page/search.mjs';
 import { treeOf } from './fixture.mjs';
 
 // A report of a POSIX base: its name holds "/", its paths join with "\".
@@ -35,4 +35,17 @@ test('names whose lower case is longer still map each hit to its own directory',
   const turkish = treeOf([[0, 'B', 30], [1, '\u0130\u0130\u0130\u0130', 20], [1, 'x', 10], [1, 'data', 5]]);
   const hits = createFinder(turkish)('X').map((i) => turkish.nameOf(i));
   assert.deepEqual(hits, ['x']);
+});
+
+test('the map marks each hit and each directory with a hit below it', () => {
+  const found = find('python3');
+  const { hit, within } = hitMarks(tree, found);
+  const named = (marks) => Array.from(marks).flatMap((m, i) => (m ? [tree.pathOf(i).slice('/srv/r'.length)] : []));
+  assert.deepEqual(named(hit), ['\\lib\\python3', '\\lib\\python3\\site', '\\usr\\Python3']);
+  assert.deepEqual(named(within), ['', '\\lib', '\\lib\\python3', '\\usr']);
+  // A chain of 40,000 levels with every level a hit: each is marked once.
+  const deep = treeOf(Array.from({ length: 40000 }, (_, d) => [d, 'x', 1]));
+  const all = Array.from({ length: 40000 }, (_, i) => 39999 - i);
+  const marks = hitMarks(deep, all);
+  assert.equal(marks.within.reduce((a, b) => a + b, 0), 39999);
 });

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { unpackColumn } from '../../page/columns.mjs';
+import { largestFirst } from '../../page/tree.mjs';
 import { nodeAt, packColumn, treeOf } from './fixture.mjs';
 
 const kMax = 9223372036854775807n;
@@ -58,4 +59,25 @@ test('byte counts past 2^53 stay exact, own bytes too', () => {
   assert.equal(tree.exactOwn(2), 2n ** 53n + 1n);
   // Doubles where they are exact.
   assert.equal(typeof tree.exactBytes(3), 'number');
+});
+
+test('children largest first, ties in report order, however many', () => {
+  // Long lists take the fast way while bytes and places fit in 53 bits, the
+  // comparison otherwise (values near 2^53, a negative total).
+  let seed = 7;
+  const random = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  const cases = [
+    { n: 40, most: 5 },
+    { n: 5000, most: 30 },             // many ties
+    { n: 5000, most: 2 ** 40 },
+    { n: 5000, most: 2 ** 52, big: true },
+    { n: 3000, most: 1000, negative: true },
+  ];
+  for (const { n, most, big, negative } of cases) {
+    const bytes = new Float64Array(n + 1);
+    for (let i = 1; i <= n; i++) bytes[i] = big && i % 3 === 0 ? 2 ** 53 - i : random(most) - (negative && i % 5 === 0 ? 3 : 0);
+    const list = Array.from({ length: n }, (_, k) => k + 1);
+    const want = list.slice().sort((a, b) => bytes[b] - bytes[a] || a - b);
+    assert.deepEqual(largestFirst(list.slice(), bytes), want, JSON.stringify({ n, most }));
+  }
 });
