@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "tests/support/reference_report.h"
 #include "tests/support/run_program.h"
 #include "tests/support/terminal_run.h"
+#include "tests/support/terminal_screen.h"
 #include "tests/windows/host_listing.h"
 #include "tests/windows/windows_reference.h"
 #include "tests/windows/wine.h"
@@ -174,12 +174,13 @@ TEST(WindowsOutputTest, CtrlCEndsTheDosEditionWithStatus255AndWritesNothingMore)
 }
 
 // Runs a program with standard output on a pseudo-terminal in raw mode and
-// reads all it shows. Wine's console draws on it with escape sequences of
-// its own (cursor moves for blanks, line wrapping), so what can be compared
-// is the text without them and without white space.
+// reads the screen it leaves. Wine's console draws on it as it likes
+// (cursor moves for blanks, line wrapping, a line drawn again on a slow
+// host), so what can be compared is the screen's text without white space.
 std::string ShownOnTerminal(const WineCommand& command, const std::string& cwd) {
-  std::string shown = RunOnTerminal(command.program, command.args, cwd).out;
-  shown = std::regex_replace(shown, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\x1b\\][^\x07]*\x07"), "");
+  TerminalScreen screen;
+  screen.Draw(RunOnTerminal(command.program, command.args, cwd).out);
+  std::string shown = screen.Text();
   std::erase_if(shown, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
   return shown;
 }
