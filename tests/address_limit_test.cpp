@@ -13,6 +13,7 @@
 #include "tests/support/fixture_tree.h"
 #include "tests/support/report_lines.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sanitized.h"
 
 namespace dirgauge::testing {
 namespace {
@@ -92,15 +93,9 @@ class AddressLimitTest : public ::testing::Test {
 FixtureTree* AddressLimitTest::tree_ = nullptr;
 std::vector<Outcome>* AddressLimitTest::unlimited_ = nullptr;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define DIRGAUGE_SANITIZED 1
-#endif
-
 TEST_F(AddressLimitTest, DeepChainsGiveTheReportOrAStopUnderEveryLimit) {
   if (kUnderEmulation) GTEST_SKIP() << kAddressLimitUnderEmulation;
-#ifdef DIRGAUGE_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than these limits allow";
-#endif
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than these limits allow";
   const long kMiB = 1L << 20;
   const struct {
     const char* what;
@@ -133,9 +128,7 @@ TEST_F(AddressLimitTest, DeepChainsGiveTheReportOrAStopUnderEveryLimit) {
 // the whole report, every time.
 TEST(AddressLimitWideTreeTest, ATreeThatFitsUnderTheLimitGivesTheReport) {
   if (kUnderEmulation) GTEST_SKIP() << kAddressLimitUnderEmulation;
-#ifdef DIRGAUGE_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than these limits allow";
-#endif
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than these limits allow";
   FixtureTree tree;
   for (int top = 0; top < 20; ++top) {
     const std::string dir = "top" + std::to_string(top);

@@ -10,6 +10,7 @@
 
 #include "tests/support/emulation.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sanitized.h"
 
 namespace dirgauge::testing {
 namespace {
@@ -37,9 +38,7 @@ std::string ProbeUnder(rlim_t limit, std::size_t most) {
 
 TEST(AddressRoomTest, FindsWhatALimitLeavesToWithinAStep) {
   if (kUnderEmulation) GTEST_SKIP() << kAddressLimitUnderEmulation;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own reservations exceed these limits";
-#endif
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own reservations exceed these limits";
   const struct {
     const char* what;
     rlim_t limit;

@@ -121,21 +121,32 @@ TEST(BrokenOutputTest, APipeWhoseReaderLeavesEarly) {
   }
 }
 
-// A pipe in O_NONBLOCK mode (as some shells' parents and CI runners hand
-// out) whose reader takes nothing until the pipe is full: the program waits
-// for it, as it does on a blocking pipe, and the reader gets the same bytes.
-TEST(BrokenOutputTest, APipeWhoseReaderLagsGetsTheWholeReport) {
+// A stream whose reader takes nothing for a while: a pipe in O_NONBLOCK
+// mode (as some shells' parents and CI runners hand out) is waited for as a
+// blocking one is; Ctrl-Z and fg while the program waits in a write bring
+// the write back with part of its bytes, which is no full disk on a pipe or
+// a socket, and the rest follows. The reader gets the whole report.
+TEST(BrokenOutputTest, AStreamWhoseReaderLagsGetsTheWholeReport) {
   if (kUnderEmulation) GTEST_SKIP() << kHostCallsUnderEmulation;
   if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
+  struct Case {
+    const char* what;
+    StalledReaderOptions options;
+  };
+  const Case cases[] = {
+      {"a blocking pipe", {}},
+      {"a non-blocking pipe", {.non_blocking = true}},
+      {"a pipe, stopped and continued", {.interruption = kStopAndContinue}},
+      {"a socket, stopped and continued", {.stream = StreamKind::kSocket, .interruption = kStopAndContinue}},
+  };
   FixtureTree tree;
   BuildTree(tree);
   for (const Edition& edition : Editions()) {
     const std::string complete = CompleteReport(edition, tree);
-    for (const bool non_blocking : {false, true}) {
-      SCOPED_TRACE(edition.name + (non_blocking ? ", non-blocking" : ", blocking"));
-      const StalledReaderRun stalled =
-          RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), {.non_blocking = non_blocking});
-      EXPECT_TRUE(stalled.filled) << "the program never met a full pipe";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(edition.name + " into " + c.what);
+      const StalledReaderRun stalled = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(), c.options);
+      EXPECT_TRUE(stalled.filled) << "the program never waited for the stream";
       EXPECT_EQ(stalled.run.status, 0);
       EXPECT_EQ(stalled.run.err, "");
       EXPECT_EQ(stalled.run.out, complete);
@@ -148,29 +159,6 @@ struct Stream {
   StreamKind kind;
 };
 constexpr Stream kStreams[] = {{"a pipe", StreamKind::kPipe}, {"a socket", StreamKind::kSocket}};
-
-// Ctrl-Z and fg while the program waits in a write to a stream whose reader
-// lags: the write comes back with part of its bytes, which is no full disk
-// on a pipe or a socket. The rest follows, and the reader gets the whole
-// report.
-TEST(BrokenOutputTest, AStopAndContinueInAWriteLosesNothing) {
-  if (kUnderEmulation) GTEST_SKIP() << kHostCallsUnderEmulation;
-  if (!CanSeeWaitingCalls()) GTEST_SKIP() << "this kernel does not show what a process waits in";
-  FixtureTree tree;
-  BuildTree(tree);
-  for (const Edition& edition : Editions()) {
-    const std::string complete = CompleteReport(edition, tree);
-    for (const Stream& stream : kStreams) {
-      SCOPED_TRACE(edition.name + " into " + stream.name);
-      const StalledReaderRun stopped = RunIntoStalledReader(edition.program, {tree.Root()}, tree.Root(),
-                                                            {.stream = stream.kind, .interruption = kStopAndContinue});
-      EXPECT_TRUE(stopped.filled) << "the program never waited for the stream";
-      EXPECT_EQ(stopped.run.status, 0);
-      EXPECT_EQ(stopped.run.err, "");
-      EXPECT_EQ(stopped.run.out, complete);
-    }
-  }
-}
 
 // A stream that takes part of a long write (a reader that takes less, a
 // TCP connection whose window is full when a signal comes) is asked again

@@ -12,14 +12,10 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/sanitized.h"
+
 namespace dirgauge::testing {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The test's own soft limit of descriptors, lowered for as long as the
 // object lives.

@@ -21,16 +21,11 @@
 #include "tests/support/report_lines.h"
 #include "tests/support/run_program.h"
 #include "tests/support/run_user.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Descriptors the scan needs at the least to read a directory: the Linux
 // reader reads through the one it opened; the portable one, through
