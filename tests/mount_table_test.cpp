@@ -1,6 +1,6 @@
 // The mount table read from mountinfo text, with the directories above the
 // mount points looked up in a made-up host instead of the real one.
-#include "platform/posix/mount_table.h"
+#include "platform/posix/read_ahead/system/mount_table.h"
 
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>

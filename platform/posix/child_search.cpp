@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/dir_reader.h"
-#include "platform/posix/out_of_descriptors.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
+#include "platform/posix/read_ahead/system/out_of_descriptors.h"
 #include "platform/posix/search.h"
 
 namespace dirgauge {

@@ -16,11 +16,11 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_host.h"
 #include "platform/host.h"
-#include "platform/posix/dir_reader.h"
 #include "platform/posix/gathered_output.h"
-#include "platform/posix/host_facts.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_platform.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
 #include "platform/short_names.h"
 
 namespace dirgauge {

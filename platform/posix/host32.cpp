@@ -13,9 +13,9 @@
 #include "platform/ascii_case.h"
 #include "platform/host.h"
 #include "platform/posix/gathered_output.h"
-#include "platform/posix/host_facts.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_platform.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
 #include "platform/printable.h"
 
 namespace dirgauge {

@@ -9,8 +9,8 @@
 #include <new>
 #include <utility>
 
-#include "platform/posix/address_room.h"
-#include "platform/posix/dir_reader.h"
+#include "platform/posix/read_ahead/system/address_room.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
 
 namespace dirgauge {
 

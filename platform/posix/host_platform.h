@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/listing.h"
 #include "platform/platform.h"
 #include "platform/posix/links_once.h"
-#include "platform/posix/mount_table.h"
 #include "platform/posix/path_guard.h"
+#include "platform/posix/read_ahead/read_ahead.h"
+#include "platform/posix/read_ahead/system/listing.h"
+#include "platform/posix/read_ahead/system/mount_table.h"
 #include "platform/posix/search_pool.h"
-#include "platform/read_ahead/read_ahead.h"
 #include "platform/typed_path.h"
 
 namespace dirgauge {

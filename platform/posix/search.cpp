@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/out_of_descriptors.h"
+#include "platform/posix/read_ahead/system/out_of_descriptors.h"
 #include "platform/record_searches.h"
 #include "platform/search_pattern.h"
 

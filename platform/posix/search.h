@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/listing.h"
 #include "platform/posix/host_platform.h"
-#include "platform/read_ahead/directory.h"
+#include "platform/posix/read_ahead/directory.h"
+#include "platform/posix/read_ahead/system/listing.h"
 #include "platform/search_chain.h"
 
 namespace dirgauge {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/dir_reader.h"
 #include "platform/posix/host_platform.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
 #include "platform/typed_path.h"
 
 namespace dirgauge {

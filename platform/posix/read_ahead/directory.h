@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/listing.h"
+#include "platform/posix/read_ahead/system/listing.h"
 
 namespace dirgauge {
 

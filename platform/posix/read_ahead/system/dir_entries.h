@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/listing.h"
-#include "platform/posix/mount_table.h"
-#include "platform/posix/own_ancestor.h"
+#include "platform/posix/read_ahead/system/listing.h"
+#include "platform/posix/read_ahead/system/mount_table.h"
+#include "platform/posix/read_ahead/system/own_ancestor.h"
 
 namespace dirgauge {
 

@@ -74,11 +74,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/listing.h"
 #include "platform/platform.h"
-#include "platform/read_ahead/directory.h"
-#include "platform/read_ahead/directory_pool.h"
-#include "platform/read_ahead/work_queue.h"
+#include "platform/posix/read_ahead/directory.h"
+#include "platform/posix/read_ahead/directory_pool.h"
+#include "platform/posix/read_ahead/system/listing.h"
+#include "platform/posix/read_ahead/work_queue.h"
 
 namespace dirgauge {
 

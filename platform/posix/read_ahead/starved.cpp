@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/dir_reader.h"
-#include "platform/posix/identity.h"
-#include "platform/posix/out_of_descriptors.h"
-#include "platform/read_ahead/limits.h"
-#include "platform/read_ahead/read_ahead.h"
+#include "platform/posix/read_ahead/limits.h"
+#include "platform/posix/read_ahead/read_ahead.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
+#include "platform/posix/read_ahead/system/identity.h"
+#include "platform/posix/read_ahead/system/out_of_descriptors.h"
 
 namespace dirgauge {
 

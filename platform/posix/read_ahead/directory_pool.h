@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/read_ahead/work_queue.h"
+#include "platform/posix/read_ahead/work_queue.h"
 
 namespace dirgauge {
 

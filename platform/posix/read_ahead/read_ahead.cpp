@@ -1,7 +1,7 @@
 // The scan's side of reading ahead, and what both sides share: taking a
 // directory read ahead (or reading it now), passing directories by, letting
 // them go, and the reference and descriptor counts behind all of it.
-#include "platform/read_ahead/read_ahead.h"
+#include "platform/posix/read_ahead/read_ahead.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,10 +13,10 @@
 #include <climits>
 #include <new>
 
-#include "platform/posix/dir_reader.h"
-#include "platform/posix/host_facts.h"
-#include "platform/posix/out_of_descriptors.h"
-#include "platform/read_ahead/limits.h"
+#include "platform/posix/read_ahead/limits.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
+#include "platform/posix/read_ahead/system/out_of_descriptors.h"
 
 namespace dirgauge {
 

@@ -9,9 +9,9 @@
 
 #include <cerrno>
 
-#include "platform/posix/device_number.h"
-#include "platform/posix/dir_entries.h"
-#include "platform/posix/dir_reader.h"
+#include "platform/posix/read_ahead/system/device_number.h"
+#include "platform/posix/read_ahead/system/dir_entries.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
 
 namespace dirgauge {
 

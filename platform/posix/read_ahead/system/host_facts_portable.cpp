@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/host_facts.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
 
 namespace dirgauge {
 

@@ -14,10 +14,10 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/posix/device_number.h"
-#include "platform/posix/dir_entries.h"
-#include "platform/posix/dir_reader.h"
-#include "platform/posix/host_status.h"
+#include "platform/posix/read_ahead/system/device_number.h"
+#include "platform/posix/read_ahead/system/dir_entries.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
+#include "platform/posix/read_ahead/system/host_status.h"
 
 namespace dirgauge {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/address_room.h"
+#include "platform/posix/read_ahead/system/address_room.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

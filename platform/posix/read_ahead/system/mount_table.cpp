@@ -1,4 +1,4 @@
-#include "platform/posix/mount_table.h"
+#include "platform/posix/read_ahead/system/mount_table.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/device_number.h"
+#include "platform/posix/read_ahead/system/device_number.h"
 
 namespace dirgauge {
 

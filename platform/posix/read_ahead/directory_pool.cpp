@@ -1,8 +1,8 @@
-#include "platform/read_ahead/directory_pool.h"
+#include "platform/posix/read_ahead/directory_pool.h"
 
 #include <mutex>
 
-#include "platform/read_ahead/directory.h"
+#include "platform/posix/read_ahead/directory.h"
 
 namespace dirgauge {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/identity.h"
+#include "platform/posix/read_ahead/system/identity.h"
 
 namespace dirgauge {
 

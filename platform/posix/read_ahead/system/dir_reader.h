@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "platform/listing.h"
-#include "platform/posix/host_status.h"
-#include "platform/posix/mount_table.h"
-#include "platform/posix/own_ancestor.h"
+#include "platform/posix/read_ahead/system/host_status.h"
+#include "platform/posix/read_ahead/system/listing.h"
+#include "platform/posix/read_ahead/system/mount_table.h"
+#include "platform/posix/read_ahead/system/own_ancestor.h"
 
 namespace dirgauge {
 

@@ -9,12 +9,12 @@
 #include <mutex>
 #include <new>
 
-#include "platform/posix/address_room.h"
-#include "platform/posix/dir_reader.h"
-#include "platform/posix/host_facts.h"
-#include "platform/posix/out_of_descriptors.h"
-#include "platform/read_ahead/limits.h"
-#include "platform/read_ahead/read_ahead.h"
+#include "platform/posix/read_ahead/limits.h"
+#include "platform/posix/read_ahead/read_ahead.h"
+#include "platform/posix/read_ahead/system/address_room.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
+#include "platform/posix/read_ahead/system/out_of_descriptors.h"
 
 namespace dirgauge {
 

@@ -1,4 +1,4 @@
-#include "platform/read_ahead/work_queue.h"
+#include "platform/posix/read_ahead/work_queue.h"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/read_ahead/directory.h"
+#include "platform/posix/read_ahead/directory.h"
 
 namespace dirgauge {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/dir_reader.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/posix/dir_entries.h"
-#include "platform/posix/large_files.h"
+#include "platform/posix/read_ahead/system/dir_entries.h"
+#include "platform/posix/read_ahead/system/large_files.h"
 
 namespace dirgauge {
 

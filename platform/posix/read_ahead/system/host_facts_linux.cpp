@@ -7,7 +7,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 
-#include "platform/posix/host_facts.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
 
 namespace dirgauge {
 
