@@ -74,7 +74,7 @@ HostPlatform::Search* HostPlatform::SearchFinding(std::string_view dir) const {
 void HostPlatform::EnterPath(Search* search) {
   Directory* directory = search->directory;
   if (directory == nullptr || !directory->readable) return;
-  if (!path_.Enter({directory->dev, directory->ino})) {
+  if (!path_.Enter(directory->identity)) {
     read_ahead_->Release(directory);
     search->directory = nullptr;
     return;
@@ -88,9 +88,8 @@ Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& 
   const int parent_fd = read_ahead_->DescriptorOf(parent->directory);
   if (parent_fd < 0) return nullptr;
   const int fd = OpenSubdirectory(parent_fd, parent->directory->listing.HostName(entry).data());
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
+  FileIdentity identity;
+  if (fd >= 0 && Identify(fd, &identity)) return read_ahead_->TakeBase(fd, identity);
   if (fd >= 0) close(fd);
   return nullptr;
 }
@@ -100,9 +99,8 @@ Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& 
 Directory* HostPlatform::OpenTyped(std::string_view typed_dir) {
   const int fd = ResolveTyped(typed_dir);
   if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
+  FileIdentity identity;
+  if (fd >= 0 && Identify(fd, &identity)) return read_ahead_->TakeBase(fd, identity);
   if (fd >= 0) close(fd);
   return nullptr;
 }
@@ -117,8 +115,8 @@ bool HostPlatform::TakeEnteredChild(Search* search, std::size_t index) {
   Directory* child = read_ahead_->TakeChild(parent, index);
   if (child == nullptr) return true;  // opened at its search, as one not read ahead
   ListedEntry& entry = parent->listing.entries[index];
-  if (child->readable && child->dev != parent->dev &&
-      late_mounts_.IsNewPseudoRoot(mounts_, parent->dev, parent->ino, parent->listing.HostName(entry), child->dev)) {
+  if (child->readable && child->identity.dev != parent->identity.dev &&
+      late_mounts_.IsNewPseudoRoot(mounts_, parent->identity, parent->listing.HostName(entry), child->identity.dev)) {
     read_ahead_->Release(child);
     entry.attrib |= FA_SYSTEM;
     return (search->mask & FA_SYSTEM) != 0;

@@ -16,7 +16,7 @@ namespace dirgauge {
 
 HostPlatform::HostPlatform() {
   if (int root = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); root >= 0) {
-    Identify(root, &root_dev_, &root_ino_);
+    Identify(root, &root_);
     close(root);
   }
 }
@@ -39,13 +39,13 @@ void HostPlatform::PrepareReadAhead() {
   if (AddressSpaceLimited()) ShareOneHeap();
   mounts_ = MountTable::FromHost();
   ReadAhead::Reader reader;
-  reader.list = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
+  reader.list = [this](int fd, Directory& dir, const Identities& ancestors, std::vector<char>& buffer,
                        ReadAhead::Indexes& to_stat) { return ListDirectory(fd, dir, ancestors, buffer, to_stat); };
-  reader.finish = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors,
-                         const ReadAhead::Indexes& to_stat) { FinishDirectory(fd, dir, ancestors, to_stat); };
-  read_ahead_ = std::make_unique<ReadAhead>(std::move(reader), WillEnter, [this](std::uint64_t dev, std::uint64_t ino) {
-    return mounts_.HasMountsIn(dev, ino);
-  });
+  reader.finish = [this](int fd, Directory& dir, const Identities& ancestors, const ReadAhead::Indexes& to_stat) {
+    FinishDirectory(fd, dir, ancestors, to_stat);
+  };
+  read_ahead_ = std::make_unique<ReadAhead>(
+      std::move(reader), WillEnter, [this](const FileIdentity& directory) { return mounts_.HasMountsIn(directory); });
 }
 
 HostPlatform::~HostPlatform() { StopReadingAhead(); }
@@ -58,45 +58,30 @@ void HostPlatform::StopReadingAhead() {
 bool HostPlatform::ReadNamed(int dir_fd, Listing& listing) {
   const int fd = OpenForListing(dir_fd, ".");
   if (fd < 0) return false;
-  bool read = Identify(fd, &listing.dev, &listing.ino);
-  listing.is_host_root = listing.dev == root_dev_ && listing.ino == root_ino_;
-  read = read && ReadListing(
-                     fd, mounts_, [](std::uint64_t, std::uint64_t) { return false; }, listing, buffer_);
+  bool read = Identify(fd, &listing.identity);
+  listing.is_host_root = listing.identity == root_;
+  read = read && ReadListing(fd, mounts_, {}, listing, buffer_);
   close(fd);
   if (read) NameEntries(listing);
   return read;
 }
 
-namespace {
-
-IsOwnAncestor AncestorTest(const ReadAhead::Identities& ancestors) {
-  return [&ancestors](std::uint64_t dev, std::uint64_t ino) {
-    for (const auto& identity : ancestors) {
-      if (identity.first == dev && identity.second == ino) return true;
-    }
-    return false;
-  };
-}
-
-}  // namespace
-
 // Both steps run on the scan's thread or on a worker's.
-bool HostPlatform::ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
-                                 std::vector<char>& buffer, ReadAhead::Indexes& to_stat) {
+bool HostPlatform::ListDirectory(int fd, Directory& dir, const Identities& ancestors, std::vector<char>& buffer,
+                                 ReadAhead::Indexes& to_stat) {
   // The directory's own identity, not the one its parent's listing gave:
   // the name may lead elsewhere by now, and the scan's path is checked
   // against what was really opened.
-  Identify(fd, &dir.dev, &dir.ino);
+  Identify(fd, &dir.identity);
   Listing& listing = dir.listing;
-  listing.dev = dir.dev;
-  listing.ino = dir.ino;
-  listing.is_host_root = listing.dev == root_dev_ && listing.ino == root_ino_;
-  return ListEntries(fd, mounts_, AncestorTest(ancestors), listing, buffer, to_stat);
+  listing.identity = dir.identity;
+  listing.is_host_root = listing.identity == root_;
+  return ListEntries(fd, mounts_, ancestors, listing, buffer, to_stat);
 }
 
-void HostPlatform::FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
+void HostPlatform::FinishDirectory(int fd, Directory& dir, const Identities& ancestors,
                                    const ReadAhead::Indexes& to_stat) {
-  FinishEntries(fd, mounts_, AncestorTest(ancestors), dir.listing, to_stat);
+  FinishEntries(fd, mounts_, ancestors, dir.listing, to_stat);
   NameEntries(dir.listing);
 }
 

@@ -99,10 +99,9 @@ class HostPlatform : public Platform {
   int ResolveTyped(std::string_view dir);
   int ResolveByComponents(std::string_view rest, bool from_root);
   int OpenTypedComponent(int dir_fd, const std::string& component);
-  bool ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
+  bool ListDirectory(int fd, Directory& dir, const Identities& ancestors, std::vector<char>& buffer,
                      ReadAhead::Indexes& to_stat);
-  void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
-                       const ReadAhead::Indexes& to_stat);
+  void FinishDirectory(int fd, Directory& dir, const Identities& ancestors, const ReadAhead::Indexes& to_stat);
   int NextEntry(Search* search, ffblk* rec);
   bool TakeEnteredChild(Search* search, std::size_t index);
   void DropTakenChild(Search* search);
@@ -115,8 +114,7 @@ class HostPlatform : public Platform {
   std::vector<Search*> open_;  // open searches, outermost first
   std::vector<char> buffer_;
   std::string current_shown_;
-  std::uint64_t root_dev_ = 0;
-  std::uint64_t root_ino_ = 0;
+  FileIdentity root_;  // of the host's root directory
 
   HostStatus search_status_ = HostStatus::kOk;
   LinksCountedOnce links_;

@@ -68,7 +68,7 @@ class PathGuard {
   static constexpr std::size_t kFirstSlots = 64;
 
   std::size_t Home(const FileIdentity& directory) const {
-    const std::uint64_t mixed = (directory.second ^ (directory.first * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
+    const std::uint64_t mixed = (directory.ino ^ (directory.dev * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
     return static_cast<std::size_t>(mixed >> shift_);
   }
   std::size_t Next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }

@@ -93,7 +93,7 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
 
 void HostPlatform::Release(Search* search) {
   DropTakenChild(search);
-  if (search->on_path) path_.Leave({search->directory->dev, search->directory->ino});
+  if (search->on_path) path_.Leave(search->directory->identity);
   if (search->directory != nullptr) read_ahead_->Release(search->directory);
   if (search->parent != nullptr) --search->parent->open_children;
   // Searches closed out of order: the children left open take their whole

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "platform/posix/read_ahead/system/identity.h"
 #include "platform/posix/read_ahead/system/listing.h"
 
 namespace dirgauge {
@@ -27,7 +27,7 @@ struct alignas(kCacheLine) Directory {
   std::atomic<int> refs{1};
   std::atomic<bool> awaited{false};   // the scan sleeps on `state`
   std::atomic<bool> promoted{false};  // the scan will ask for it (or its parent) next: see Promote
-  bool identity_known = false;        // dev and ino come from the directory itself
+  bool identity_known = false;        // `identity` comes from the directory itself
   bool in_budget = false;             // a worker read it: it counts against the budget
   bool readable = false;              // written by the reader before kRead
   bool kept_for_scan = false;         // an only child no queue holds: see PublishForScan
@@ -46,9 +46,8 @@ struct alignas(kCacheLine) Directory {
   // Fixed once the directory exists.
   std::string host_name;  // its name in the parent
   std::size_t depth = 0;  // levels below its base
-  std::uint64_t dev = 0;  // from the parent's listing, or from the directory once opened
-  std::uint64_t ino = 0;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> above;  // a base's directories up to the root
+  FileIdentity identity;  // from the parent's listing, or from the directory once opened
+  Identities above;       // a base's directories up to the root
 
   // Written by the reader before kRead, then by the scan alone.
   Listing listing;

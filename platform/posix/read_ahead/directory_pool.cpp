@@ -20,7 +20,7 @@ void Reset(Directory& dir) {
   dir.host_name.clear();
   dir.entry_index = 0;
   dir.depth = 0;
-  dir.dev = dir.ino = 0;
+  dir.identity = {};
   dir.above.clear();
   dir.state.store(Directory::kQueued, std::memory_order_relaxed);
   dir.awaited.store(false, std::memory_order_relaxed);
@@ -33,7 +33,7 @@ void Reset(Directory& dir) {
   dir.readable = dir.kept_for_scan = dir.out_of_reach = false;
   dir.listing.entries.clear();
   dir.listing.names.clear();
-  dir.listing.dev = dir.listing.ino = 0;
+  dir.listing.identity = {};
   dir.listing.is_host_root = false;
   dir.children.clear();
   dir.next_child = 0;

@@ -32,15 +32,15 @@ std::size_t DescriptorLimit() {
 // The directories above the open directory `fd`, up to the host's root: a
 // mount point that leads back to one of them would make the scan go round.
 // Found through "..", "../.." and so on, so that it takes no descriptor.
-ReadAhead::Identities IdentitiesAbove(int fd) {
-  ReadAhead::Identities above;
+Identities IdentitiesAbove(int fd) {
+  Identities above;
   struct stat info {};
   if (fstat(fd, &info) != 0) return above;
   std::string up = "..";
   while (up.size() < PATH_MAX) {
     struct stat next {};
     if (fstatat(fd, up.c_str(), &next, 0) != 0 || (next.st_dev == info.st_dev && next.st_ino == info.st_ino)) break;
-    above.emplace_back(next.st_dev, next.st_ino);
+    above.push_back({next.st_dev, next.st_ino});
     info = next;
     up += "/..";
   }
@@ -71,11 +71,10 @@ ReadAhead::~ReadAhead() {
   if (home_ != nullptr) Unref(home_, scan_scratch_.pool);
 }
 
-Directory* ReadAhead::TakeBase(int fd, std::uint64_t dev, std::uint64_t ino) {
+Directory* ReadAhead::TakeBase(int fd, const FileIdentity& identity) {
   StartWorkers();
   Directory* dir = scan_scratch_.pool.Make();
-  dir->dev = dev;
-  dir->ino = ino;
+  dir->identity = identity;
   dir->identity_known = true;
   dir->state.store(Directory::kTaken);
   bases_.push_back(dir);
@@ -92,7 +91,7 @@ void ReadAhead::ReadBase(Directory* dir, int fd) {
   dir->fd_holds.fetch_add(1);
   dir->above = IdentitiesAbove(fd);
   Identities ancestors = dir->above;
-  ancestors.emplace_back(dir->dev, dir->ino);
+  ancestors.push_back(dir->identity);
   dir->readable = ReadOpen(fd, dir, ancestors, scan_scratch_);
   FindChildren(dir, scan_scratch_.children);
   if (starved_.load() && cwd_at_ == nullptr) SettleIn(dir, fd);
@@ -240,8 +239,8 @@ void ReadAhead::ReadHere(Directory* dir) {
 bool ReadAhead::ReadOpened(Directory* dir, int fd) {
   if (fd < 0) return false;
   AddDescriptor(dir, fd);
-  if (starved_.load()) dir->identity_known = Identify(fd, &dir->dev, &dir->ino);
-  const Identities ancestors = has_mounts_(dir->dev, dir->ino) ? AncestorsOf(dir) : Identities{};
+  if (starved_.load()) dir->identity_known = Identify(fd, &dir->identity);
+  const Identities ancestors = has_mounts_(dir->identity) ? AncestorsOf(dir) : Identities{};
   return ReadOpen(fd, dir, ancestors, scan_scratch_);
 }
 
@@ -340,9 +339,8 @@ int ReadAhead::DescriptorOf(Directory* dir) {
 
 // Whether `fd`, opened where `dir` should be, is `dir` indeed.
 bool ReadAhead::SameIdentity(int fd, const Directory* dir) {
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  return Identify(fd, &dev, &ino) && dev == dir->dev && ino == dir->ino;
+  FileIdentity identity;
+  return Identify(fd, &identity) && identity == dir->identity;
 }
 
 // A new descriptor of `dir`, opened from its nearest ancestor that still
@@ -432,8 +430,7 @@ void ReadAhead::MakeChildren(Directory* dir, const Indexes& child_entries, int q
       child->host_name = dir->listing.HostName(entry);
       child->entry_index = index;
       child->depth = dir->depth + 1;
-      child->dev = entry.dev;
-      child->ino = entry.ino;
+      child->identity = entry.identity;
       child->refs.store(1 + queue_refs, std::memory_order_relaxed);
     }
   } catch (...) {
@@ -451,11 +448,11 @@ void ReadAhead::UnmakeChildren(Directory* dir, DirectoryPool& pool) {
   dir->children.clear();
 }
 
-ReadAhead::Identities ReadAhead::AncestorsOf(const Directory* dir) const {
+Identities ReadAhead::AncestorsOf(const Directory* dir) const {
   Identities identities;
   const Directory* base = dir;
   for (const Directory* up = dir; up != nullptr; up = up->parent) {
-    identities.emplace_back(up->dev, up->ino);
+    identities.push_back(up->identity);
     base = up;
   }
   identities.insert(identities.end(), base->above.begin(), base->above.end());

@@ -86,7 +86,6 @@ class ReadAhead {
  public:
   // `ancestors` holds the identities of the directories above the one being
   // read when it has mount points in it. Called on any thread.
-  using Identities = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
   using Indexes = std::vector<std::uint32_t>;
 
   // Reads a directory in the steps of ListEntries (list: false when the
@@ -102,9 +101,9 @@ class ReadAhead {
   // Whether the scan will enter the entry (as its rule for subdirectories says).
   using WillEnter = std::function<bool(const Listing& listing, const ListedEntry& entry)>;
 
-  // Whether the directory (dev, ino) has mount points in it, so that its
-  // reader needs to know the directories above it.
-  using HasMounts = std::function<bool(std::uint64_t dev, std::uint64_t ino)>;
+  // Whether the directory has mount points in it, so that its reader needs
+  // to know the directories above it.
+  using HasMounts = std::function<bool(const FileIdentity& directory)>;
 
   ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts);
   ReadAhead(const ReadAhead&) = delete;
@@ -113,7 +112,7 @@ class ReadAhead {
 
   // A base directory the caller opened: read here and now, and owned by the
   // scan until Release. The read-ahead owns `fd` from now on.
-  Directory* TakeBase(int fd, std::uint64_t dev, std::uint64_t ino);
+  Directory* TakeBase(int fd, const FileIdentity& identity);
 
   // The subdirectory at `entry_index` of `parent`, the scan's innermost
   // directory: read ahead, or read now. Owned by the scan until Release.

@@ -47,7 +47,7 @@ bool StepUpTo(const FileIdentity& parent) {
   const int fd = OpenStep("..");
   if (fd < 0) return false;
   FileIdentity identity;
-  const bool up = Identify(fd, &identity.first, &identity.second) && identity == parent && fchdir(fd) == 0;
+  const bool up = Identify(fd, &identity) && identity == parent && fchdir(fd) == 0;
   close(fd);
   return up;
 }
@@ -70,7 +70,7 @@ void ReadAhead::CloseEveryDescriptor() {
     pending.pop_back();
     const int fd = dir->fd.exchange(-1);
     if (fd >= 0) {
-      dir->identity_known = Identify(fd, &dir->dev, &dir->ino) || dir->identity_known;
+      dir->identity_known = Identify(fd, &dir->identity) || dir->identity_known;
       if (cwd_at_ == nullptr && dir->parent == nullptr) SettleIn(dir, fd);
       close(fd);
       open_descriptors_.fetch_sub(1);
@@ -176,7 +176,7 @@ bool ReadAhead::LocateBelowHome(Directory* dir) {
     std::size_t next = 0;
   };
   std::vector<Level> levels(1);
-  levels.back().identity = {home_->dev, home_->ino};
+  levels.back().identity = home_->identity;
   EnteredNamesHere(levels.back().below);
   std::unordered_set<FileIdentity, FileIdentityHash> entered = {levels.back().identity};
   // From here on the working directory is no directory of the scan's.
@@ -190,12 +190,11 @@ bool ReadAhead::LocateBelowHome(Directory* dir) {
     }
     const int fd = OpenStep(levels.back().below[levels.back().next++].c_str());
     Level level;
-    if (fd < 0 || !Identify(fd, &level.identity.first, &level.identity.second) ||
-        !entered.insert(level.identity).second) {
+    if (fd < 0 || !Identify(fd, &level.identity) || !entered.insert(level.identity).second) {
       if (fd >= 0) close(fd);
       continue;
     }
-    if (level.identity == FileIdentity{dir->dev, dir->ino}) return EnterVerified(dir, fd);
+    if (level.identity == dir->identity) return EnterVerified(dir, fd);
     const bool inside = fchdir(fd) == 0;
     close(fd);
     if (!inside) continue;

@@ -19,18 +19,19 @@ std::uint8_t HiddenBit(const char* name) { return name[0] == '.' ? FA_HIDDEN : 0
 // A directory that is the root of a kernel pseudo file system, or that leads
 // back to a directory above it, is marked as a system directory: the scan
 // passes over it.
-std::uint8_t DirectoryAttributes(int fd, const char* name, const MountTable& mounts, const IsOwnAncestor& is_ancestor,
+std::uint8_t DirectoryAttributes(int fd, const char* name, const MountTable& mounts, const Identities& ancestors,
                                  const Listing& listing, ListedEntry& entry) {
   std::uint8_t attrib = FA_DIREC | HiddenBit(name);
-  if (!mounts.HasMountsIn(listing.dev, listing.ino)) return attrib;
-  const MountTable::MountPoint* mount = mounts.Find(listing.dev, listing.ino, name);
+  if (!mounts.HasMountsIn(listing.identity)) return attrib;
+  const MountTable::MountPoint* mount = mounts.Find(listing.identity, name);
   if (mount == nullptr) return attrib;
-  IdentifyEntry(fd, name, &entry.dev, &entry.ino);
+  IdentifyEntry(fd, name, &entry.identity);
   // What the directory is decides, not where the table says something was
   // mounted: a file system mounted over that place, or a bind of a tree
   // whose mounts stayed behind, shows a plain directory there.
-  const bool pseudo_root = mount->pseudo && entry.dev == mount->dev && entry.dev != listing.dev;
-  if (pseudo_root || is_ancestor(entry.dev, entry.ino)) attrib |= FA_SYSTEM;
+  const std::uint64_t dev = entry.identity.dev;
+  const bool pseudo_root = mount->pseudo && dev == mount->dev && dev != listing.identity.dev;
+  if (pseudo_root || IsAmong(entry.identity, ancestors)) attrib |= FA_SYSTEM;
   return attrib;
 }
 
@@ -47,17 +48,16 @@ std::uint8_t FileAttributes(const char* name, unsigned mode) {
 }
 
 void AddEntry(int fd, const char* name, std::uint64_t ino, bool is_directory, const MountTable& mounts,
-              const IsOwnAncestor& is_ancestor, Listing& listing, std::vector<std::uint32_t>& to_stat) {
+              const Identities& ancestors, Listing& listing, std::vector<std::uint32_t>& to_stat) {
   ListedEntry entry;
-  entry.dev = listing.dev;
-  entry.ino = ino;
+  entry.identity = {listing.identity.dev, ino};
   const std::size_t length = std::strlen(name);
   entry.name = listing.AddName({name, length});
   entry.shown = entry.name;
   entry.name_length = static_cast<std::uint8_t>(length);
   entry.shown_length = entry.name_length;
   if (is_directory) {
-    entry.attrib = DirectoryAttributes(fd, name, mounts, is_ancestor, listing, entry);
+    entry.attrib = DirectoryAttributes(fd, name, mounts, ancestors, listing, entry);
   } else {
     entry.unseen = true;
     to_stat.push_back(static_cast<std::uint32_t>(listing.entries.size()));
@@ -72,33 +72,32 @@ void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std
   }
 }
 
-void FinishEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+void FinishEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
                    const std::vector<std::uint32_t>& to_stat) {
   bool any_unseen = false;
   for (std::uint32_t index : to_stat) {
     ListedEntry& entry = listing.entries[index];
     any_unseen = any_unseen || entry.unseen;
     if (entry.found_directory) {
-      entry.attrib = DirectoryAttributes(fd, listing.names.data() + entry.name, mounts, is_ancestor, listing, entry);
+      entry.attrib = DirectoryAttributes(fd, listing.names.data() + entry.name, mounts, ancestors, listing, entry);
     }
   }
   if (any_unseen) std::erase_if(listing.entries, [](const ListedEntry& entry) { return entry.unseen; });
 }
 
-bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+bool ReadListing(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
                  std::vector<char>& buffer) {
   std::vector<std::uint32_t> to_stat;
-  if (!ListEntries(fd, mounts, is_ancestor, listing, buffer, to_stat)) return false;
+  if (!ListEntries(fd, mounts, ancestors, listing, buffer, to_stat)) return false;
   StatEntries(fd, listing, to_stat.data(), to_stat.data() + to_stat.size());
-  FinishEntries(fd, mounts, is_ancestor, listing, to_stat);
+  FinishEntries(fd, mounts, ancestors, listing, to_stat);
   return true;
 }
 
-bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino) {
+bool Identify(int fd, FileIdentity* identity) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;
-  *dev = info.st_dev;
-  *ino = info.st_ino;
+  *identity = {info.st_dev, info.st_ino};
   return true;
 }
 

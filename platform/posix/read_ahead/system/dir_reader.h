@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "platform/posix/read_ahead/system/host_status.h"
+#include "platform/posix/read_ahead/system/identity.h"
 #include "platform/posix/read_ahead/system/listing.h"
 #include "platform/posix/read_ahead/system/mount_table.h"
-#include "platform/posix/read_ahead/system/own_ancestor.h"
 
 namespace dirgauge {
 
 // Replaces the entries of `listing` with those of the open directory `fd`,
-// whose identity `listing.dev` and `listing.ino` must already hold. Shown
+// whose identity `listing.identity` must already hold, and whose
+// `ancestors` (itself and the directories above it, where it has mount points
+// in it) no mount point may lead back to. Shown
 // names are left equal to host names. Entries that vanish while they are
 // read are left out. Returns false when the directory cannot be read at all.
 // `buffer` is scratch space the caller keeps between calls.
-bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+bool ReadListing(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
                  std::vector<char>& buffer);
 
 // The same in three steps, so that the statx calls of a large directory can
@@ -28,15 +30,14 @@ bool ReadListing(int fd, const MountTable& mounts, const IsOwnAncestor& is_ances
 // the entries of a range of `to_stat` (disjoint ranges may run on several
 // threads at once); FinishEntries classifies what statx showed to be a
 // directory and drops what vanished.
-bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+bool ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
                  std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat);
 void StatEntries(int fd, Listing& listing, const std::uint32_t* begin, const std::uint32_t* end);
-void FinishEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+void FinishEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
                    const std::vector<std::uint32_t>& to_stat);
 
-// The identity (device and inode) of the open file `fd`; false when the host
-// cannot tell.
-bool Identify(int fd, std::uint64_t* dev, std::uint64_t* ino);
+// The identity of the open file `fd`; false when the host cannot tell.
+bool Identify(int fd, FileIdentity* identity);
 
 // True when an open failed for want of a descriptor, the process's or the
 // system's.

@@ -30,7 +30,7 @@ struct KernelDirent {
 
 }  // namespace
 
-bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+bool ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
                  std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat) {
   listing.entries.clear();
   listing.names.clear();
@@ -45,16 +45,15 @@ bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ances
       const auto* dirent = reinterpret_cast<const KernelDirent*>(buffer.data() + offset);
       offset += dirent->d_reclen;
       if (IsDotOrDotDot(dirent->d_name)) continue;
-      AddEntry(fd, dirent->d_name, dirent->d_ino, dirent->d_type == DT_DIR, mounts, is_ancestor, listing, to_stat);
+      AddEntry(fd, dirent->d_name, dirent->d_ino, dirent->d_type == DT_DIR, mounts, ancestors, listing, to_stat);
     }
   }
 }
 
-bool IdentifyEntry(int fd, const char* name, std::uint64_t* dev, std::uint64_t* ino) {
+bool IdentifyEntry(int fd, const char* name, FileIdentity* identity) {
   struct statx info {};
   if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &info) != 0) return false;
-  *dev = makedev(info.stx_dev_major, info.stx_dev_minor);
-  *ino = info.stx_ino;
+  *identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
   return true;
 }
 
@@ -62,8 +61,7 @@ void StatEntry(int fd, const char* name, ListedEntry& entry) {
   struct statx info {};
   if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, kStatMask, &info) != 0) return;
   entry.unseen = false;
-  entry.dev = makedev(info.stx_dev_major, info.stx_dev_minor);
-  entry.ino = info.stx_ino;
+  entry.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
   if (S_ISDIR(info.stx_mode)) {
     entry.found_directory = true;
     return;

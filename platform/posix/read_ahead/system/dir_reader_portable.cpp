@@ -33,7 +33,7 @@ bool StreamSaysDirectory([[maybe_unused]] const dirent& entry) {
 
 }  // namespace
 
-bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ancestor, Listing& listing,
+bool ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
                  std::vector<char>& /*buffer*/, std::vector<std::uint32_t>& to_stat) {
   listing.entries.clear();
   listing.names.clear();
@@ -61,17 +61,16 @@ bool ListEntries(int fd, const MountTable& mounts, const IsOwnAncestor& is_ances
     }
     if (IsDotOrDotDot(entry->d_name)) continue;
     AddEntry(fd, entry->d_name, static_cast<std::uint64_t>(entry->d_ino), StreamSaysDirectory(*entry), mounts,
-             is_ancestor, listing, to_stat);
+             ancestors, listing, to_stat);
   }
   closedir(stream);
   return complete || !listing.entries.empty();
 }
 
-bool IdentifyEntry(int fd, const char* name, std::uint64_t* dev, std::uint64_t* ino) {
+bool IdentifyEntry(int fd, const char* name, FileIdentity* identity) {
   struct stat info {};
   if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  *dev = static_cast<std::uint64_t>(info.st_dev);
-  *ino = static_cast<std::uint64_t>(info.st_ino);
+  *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return true;
 }
 
@@ -79,8 +78,7 @@ void StatEntry(int fd, const char* name, ListedEntry& entry) {
   struct stat info {};
   if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
   entry.unseen = false;
-  entry.dev = static_cast<std::uint64_t>(info.st_dev);
-  entry.ino = static_cast<std::uint64_t>(info.st_ino);
+  entry.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   if (S_ISDIR(info.st_mode)) {
     entry.found_directory = true;
     return;

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/read_ahead/system/identity.h"
+
 namespace dirgauge {
 
 struct ListedEntry {
-  std::uint64_t dev = 0;  // identity of the entry on the host
-  std::uint64_t ino = 0;
+  FileIdentity identity;    // of the entry on the host
   std::int64_t size = 0;    // bytes of data; 0 for directories
   std::uint32_t name = 0;   // offset of the host name in Listing::names
   std::uint32_t shown = 0;  // offset of the name the search shows
@@ -26,8 +27,7 @@ struct ListedEntry {
 };
 
 struct Listing {
-  std::uint64_t dev = 0;  // identity of the directory itself
-  std::uint64_t ino = 0;
+  FileIdentity identity;  // of the directory itself
   bool is_host_root = false;
   std::vector<ListedEntry> entries;
   std::string names;  // host and shown names, each followed by a NUL

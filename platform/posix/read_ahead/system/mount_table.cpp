@@ -34,11 +34,10 @@ std::string Unescape(std::string_view field) {
   return text;
 }
 
-bool IdentifyOnHost(const std::string& path, std::uint64_t* dev, std::uint64_t* ino) {
+bool IdentifyOnHost(const std::string& path, FileIdentity* identity) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return false;
-  *dev = info.st_dev;
-  *ino = info.st_ino;
+  *identity = {info.st_dev, info.st_ino};
   return true;
 }
 
@@ -96,10 +95,9 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
     if (!ParseLine(line, &mount_point, &mounted_dev, &type)) continue;
     const std::size_t slash = mount_point.rfind('/');
     if (slash == std::string::npos || slash + 1 == mount_point.size()) continue;  // the root has no parent
-    std::uint64_t parent_dev = 0;
-    std::uint64_t parent_ino = 0;
-    if (!identify(slash == 0 ? "/" : mount_point.substr(0, slash), &parent_dev, &parent_ino)) continue;
-    auto& points = table.by_parent_[Key(parent_dev, parent_ino)];
+    FileIdentity parent;
+    if (!identify(slash == 0 ? "/" : mount_point.substr(0, slash), &parent)) continue;
+    auto& points = table.by_parent_[parent];
     MountPoint point{mount_point.substr(slash + 1), IsPseudoFileSystem(type), mounted_dev};
     // A later mount on the same point hides the earlier one.
     bool replaced = false;
@@ -116,8 +114,8 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
 
 MountTable MountTable::FromHost() { return Parse(HostMountinfo(), IdentifyOnHost); }
 
-const MountTable::MountPoint* MountTable::Find(std::uint64_t dev, std::uint64_t ino, std::string_view name) const {
-  const auto found = by_parent_.find(Key(dev, ino));
+const MountTable::MountPoint* MountTable::Find(const FileIdentity& directory, std::string_view name) const {
+  const auto found = by_parent_.find(directory);
   if (found == by_parent_.end()) return nullptr;
   for (const MountPoint& point : found->second) {
     if (point.name == name) return &point;
@@ -127,17 +125,17 @@ const MountTable::MountPoint* MountTable::Find(std::uint64_t dev, std::uint64_t 
 
 LateMounts LateMounts::OnHost() { return LateMounts(HostMountinfo, IdentifyOnHost); }
 
-bool LateMounts::IsNewPseudoRoot(const MountTable& known, std::uint64_t parent_dev, std::uint64_t parent_ino,
-                                 std::string_view name, std::uint64_t dev) {
-  if (dev == parent_dev) return false;
-  const MountTable::MountPoint* at_start = known.Find(parent_dev, parent_ino, name);
+bool LateMounts::IsNewPseudoRoot(const MountTable& known, const FileIdentity& parent, std::string_view name,
+                                 std::uint64_t dev) {
+  if (dev == parent.dev) return false;
+  const MountTable::MountPoint* at_start = known.Find(parent, name);
   if (at_start != nullptr && at_start->dev == dev) return false;  // decided when the parent was listed
   std::string text = read_text_();
   if (text != text_) {
     latest_ = MountTable::Parse(text, identify_);
     text_ = std::move(text);
   }
-  const MountTable::MountPoint* now = latest_.Find(parent_dev, parent_ino, name);
+  const MountTable::MountPoint* now = latest_.Find(parent, name);
   return now != nullptr && now->pseudo && now->dev == dev;
 }
 

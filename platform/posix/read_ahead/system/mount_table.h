@@ -29,22 +29,20 @@ class MountTable {
 
   // Builds a table from the text of a mountinfo file, looking up each mount
   // point's parent directory with `identify` (false: not found).
-  using Identify = bool (*)(const std::string& path, std::uint64_t* dev, std::uint64_t* ino);
+  using Identify = bool (*)(const std::string& path, FileIdentity* identity);
   static MountTable Parse(std::string_view mountinfo, Identify identify);
 
-  // True when some mount point is an entry of the directory (dev, ino).
-  bool HasMountsIn(std::uint64_t dev, std::uint64_t ino) const {
-    return !by_parent_.empty() && by_parent_.count(Key(dev, ino)) != 0;
+  // True when some mount point is an entry of the directory `directory`.
+  bool HasMountsIn(const FileIdentity& directory) const {
+    return !by_parent_.empty() && by_parent_.count(directory) != 0;
   }
 
-  // The mount whose mount point is the entry `name` of (dev, ino), or null.
-  const MountPoint* Find(std::uint64_t dev, std::uint64_t ino, std::string_view name) const;
+  // The mount whose mount point is the entry `name` of `directory`, or null.
+  const MountPoint* Find(const FileIdentity& directory, std::string_view name) const;
 
   static bool IsPseudoFileSystem(std::string_view type);
 
  private:
-  static FileIdentity Key(std::uint64_t dev, std::uint64_t ino) { return {dev, ino}; }
-
   std::unordered_map<FileIdentity, std::vector<MountPoint>, FileIdentityHash> by_parent_;
 };
 
@@ -63,12 +61,11 @@ class LateMounts {
   // Reads this process's own mountinfo and looks up directories on the host.
   static LateMounts OnHost();
 
-  // True when the directory entered as `name` of the directory (parent_dev,
-  // parent_ino), found to be on device `dev`, is the root of a kernel pseudo
+  // True when the directory entered as `name` of the directory `parent`,
+  // found to be on device `dev`, is the root of a kernel pseudo
   // file system that `known` does not list there: one mounted since `known`
   // was read.
-  bool IsNewPseudoRoot(const MountTable& known, std::uint64_t parent_dev, std::uint64_t parent_ino,
-                       std::string_view name, std::uint64_t dev);
+  bool IsNewPseudoRoot(const MountTable& known, const FileIdentity& parent, std::string_view name, std::uint64_t dev);
 
  private:
   ReadText read_text_;
