@@ -116,7 +116,7 @@ class Host16Platform final : public HostPlatform {
 
   // An entry that no 8.3 name is left for (it takes millions of colliding
   // names) cannot be shown by this edition, so it is left out.
-  void NameEntries(Listing& listing) override {
+  void NameEntries(Listing& listing) const override {
     ShortNameAssigner names;
     std::size_t kept = 0;
     for (ListedEntry& entry : listing.entries) {

@@ -70,7 +70,7 @@ class Host32Platform final : public HostPlatform {
   std::string ErrorText(int error) override { return error == 0 ? "the output took no data" : std::strerror(error); }
 
  protected:
-  void NameEntries(Listing& listing) override { ShowControlBytes(listing); }
+  void NameEntries(Listing& listing) const override { ShowControlBytes(listing); }
 
   // A component not found as typed names the first entry, in directory
   // order, whose name differs from it only in ASCII case.

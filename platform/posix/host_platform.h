@@ -5,7 +5,8 @@
 // links counted once (links_once.h), a directory never entered twice on the
 // path (path_guard.h), search records kept for the next search
 // (search_pool.h), standard output (standard_output.cpp) and the process
-// services (process.cpp). A flavour decides how entries are named and
+// services (process.cpp). A flavour decides how entries are named (it is
+// the EntryNaming its directories are read with) and how a typed name is
 // matched, and how capacity, current directory and write errors are
 // reported.
 #pragma once
@@ -30,7 +31,7 @@ namespace dirgauge {
 template <class Host>
 struct RecordSearches;  // platform/record_searches.h
 
-class HostPlatform : public Platform {
+class HostPlatform : public Platform, public EntryNaming {
  public:
   HostPlatform();
   ~HostPlatform() override;
@@ -55,17 +56,13 @@ class HostPlatform : public Platform {
   static void IgnoreSignal(int signal);
 
  protected:
-  // Gives every entry the name searches show for it (and may add entries
-  // the edition lists, such as "." and "..").
-  virtual void NameEntries(Listing& listing) = 0;
-
   // The entry a typed path component means when no entry has exactly that
   // name, or null.
   virtual const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) = 0;
 
   // Reads and names the entries of the directory `dir_fd`, through a
   // descriptor of its own: `dir_fd` may be open only to pass through.
-  bool ReadNamed(int dir_fd, Listing& listing);
+  bool ReadNamed(int dir_fd, Listing& listing) { return reader_.ReadNamed(dir_fd, listing, buffer_); }
 
   // Ends every search and stops the workers reading ahead. A flavour's
   // destructor calls it first: until then a worker may still be naming the
@@ -84,7 +81,6 @@ class HostPlatform : public Platform {
   struct Search;
   friend struct RecordSearches<HostPlatform>;
 
-  static bool WillEnter(const Listing& listing, const ListedEntry& entry);
   template <typename SearchStep>
   int KeepingFailureAsStatus(const SearchStep& step);
   int Restart(Search* search, ffblk* rec, unsigned attrib);
@@ -99,9 +95,6 @@ class HostPlatform : public Platform {
   int ResolveTyped(std::string_view dir);
   int ResolveByComponents(std::string_view rest, bool from_root);
   int OpenTypedComponent(int dir_fd, const std::string& component);
-  bool ListDirectory(int fd, Directory& dir, const Identities& ancestors, std::vector<char>& buffer,
-                     ReadAhead::Indexes& to_stat);
-  void FinishDirectory(int fd, Directory& dir, const Identities& ancestors, const ReadAhead::Indexes& to_stat);
   int NextEntry(Search* search, ffblk* rec);
   bool TakeEnteredChild(Search* search, std::size_t index);
   void DropTakenChild(Search* search);
@@ -109,12 +102,12 @@ class HostPlatform : public Platform {
 
   RecordPool<Search> searches_;  // outlives every search
   MountTable mounts_;
+  DirectoryReader reader_{mounts_, *this};
   LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;
   std::vector<Search*> open_;  // open searches, outermost first
   std::vector<char> buffer_;
   std::string current_shown_;
-  FileIdentity root_;  // of the host's root directory
 
   HostStatus search_status_ = HostStatus::kOk;
   LinksCountedOnce links_;

@@ -16,12 +16,6 @@
 
 namespace dirgauge {
 
-// The scan enters a plain directory whose name does not begin with a point;
-// reading ahead follows the same rule, so that it reads what will be asked.
-bool HostPlatform::WillEnter(const Listing& listing, const ListedEntry& entry) {
-  return entry.attrib == FA_DIREC && listing.ShownName(entry)[0] != '.';
-}
-
 // The read-ahead and the readers say a want of descriptors or of memory by
 // throwing; a search says it as its status, and finds nothing from then on.
 int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
@@ -81,7 +75,7 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
     const std::size_t index = search->next++;
     const ListedEntry& entry = listing.entries[index];
     if (!SearchShows(search->mask, entry.attrib)) continue;
-    if (WillEnter(listing, entry) && !TakeEnteredChild(search, index)) continue;
+    if (DirectoryReader::ScanEnters(listing, entry) && !TakeEnteredChild(search, index)) continue;
     search->current = search->next;
     rec->ff_fsize = entry.size;
     rec->ff_attrib = entry.attrib;

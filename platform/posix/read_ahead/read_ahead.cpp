@@ -49,8 +49,7 @@ Identities IdentitiesAbove(int fd) {
 
 }  // namespace
 
-ReadAhead::ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts)
-    : reader_(std::move(reader)), will_enter_(std::move(will_enter)), has_mounts_(std::move(has_mounts)) {
+ReadAhead::ReadAhead(const DirectoryReader& reader) : reader_(reader) {
   // Half of the process's free descriptors (at most 1024) for the workers,
   // the rest for the scan and everything else.
   const std::size_t in_use = OpenDescriptors();
@@ -240,7 +239,7 @@ bool ReadAhead::ReadOpened(Directory* dir, int fd) {
   if (fd < 0) return false;
   AddDescriptor(dir, fd);
   if (starved_.load()) dir->identity_known = Identify(fd, &dir->identity);
-  const Identities ancestors = has_mounts_(dir->identity) ? AncestorsOf(dir) : Identities{};
+  const Identities ancestors = reader_.HasMountsIn(dir->identity) ? AncestorsOf(dir) : Identities{};
   return ReadOpen(fd, dir, ancestors, scan_scratch_);
 }
 
@@ -391,13 +390,16 @@ bool ReadAhead::TryHold(Directory* dir) {
 // Both sides. Opens nothing: `fd` is the open directory `dir`.
 bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, Scratch& scratch) {
   errno = 0;
-  if (!reader_.list(fd, *dir, ancestors, scratch.buffer, scratch.to_stat)) {
+  dir->listing.identity = dir->identity;
+  const bool listed = reader_.List(fd, dir->listing, ancestors, scratch.buffer, scratch.to_stat);
+  dir->identity = dir->listing.identity;
+  if (!listed) {
     // A reader that needs a descriptor of its own may find none left.
     if (IsOutOfDescriptors(errno)) throw OutOfDescriptors();
     return false;
   }
   StatShared(fd, dir->listing, scratch.to_stat);
-  reader_.finish(fd, *dir, ancestors, scratch.to_stat);
+  reader_.Finish(fd, dir->listing, ancestors, scratch.to_stat);
   return true;
 }
 
@@ -407,7 +409,7 @@ void ReadAhead::FindChildren(const Directory* dir, Indexes& children) const {
   if (!dir->readable) return;
   const Listing& listing = dir->listing;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-    if (will_enter_(listing, listing.entries[i])) children.push_back(static_cast<std::uint32_t>(i));
+    if (DirectoryReader::ScanEnters(listing, listing.entries[i])) children.push_back(static_cast<std::uint32_t>(i));
   }
 }
 

@@ -68,7 +68,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,6 +76,7 @@
 #include "platform/platform.h"
 #include "platform/posix/read_ahead/directory.h"
 #include "platform/posix/read_ahead/directory_pool.h"
+#include "platform/posix/read_ahead/directory_reader.h"
 #include "platform/posix/read_ahead/system/listing.h"
 #include "platform/posix/read_ahead/work_queue.h"
 
@@ -84,28 +84,10 @@ namespace dirgauge {
 
 class ReadAhead {
  public:
-  // `ancestors` holds the identities of the directories above the one being
-  // read when it has mount points in it. Called on any thread.
   using Indexes = std::vector<std::uint32_t>;
 
-  // Reads a directory in the steps of ListEntries (list: false when the
-  // directory cannot be read) and FinishEntries (finish: also names the
-  // entries); the statx calls between them are shared out by the read-ahead.
-  struct Reader {
-    std::function<bool(int fd, Directory& dir, const Identities& ancestors, std::vector<char>& buffer,
-                       Indexes& to_stat)>
-        list;
-    std::function<void(int fd, Directory& dir, const Identities& ancestors, const Indexes& to_stat)> finish;
-  };
-
-  // Whether the scan will enter the entry (as its rule for subdirectories says).
-  using WillEnter = std::function<bool(const Listing& listing, const ListedEntry& entry)>;
-
-  // Whether the directory has mount points in it, so that its reader needs
-  // to know the directories above it.
-  using HasMounts = std::function<bool(const FileIdentity& directory)>;
-
-  ReadAhead(Reader reader, WillEnter will_enter, HasMounts has_mounts);
+  // Reads every directory with `reader`, which outlives it.
+  explicit ReadAhead(const DirectoryReader& reader);
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
   ~ReadAhead();
@@ -199,9 +181,7 @@ class ReadAhead {
   void EnteredNamesHere(std::vector<std::string>& names);
 
   // Set before any work is published, then only read.
-  Reader reader_;
-  WillEnter will_enter_;
-  HasMounts has_mounts_;
+  const DirectoryReader& reader_;
   std::size_t worker_descriptors_ = 0;  // workers open no directory past this many descriptors
   unsigned wanted_workers_ = 0;
   std::vector<pthread_t> workers_;

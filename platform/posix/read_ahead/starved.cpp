@@ -222,7 +222,7 @@ void ReadAhead::EnteredNamesHere(std::vector<std::string>& names) {
   close(fd);
   if (!read) return;
   for (const ListedEntry& entry : here.listing.entries) {
-    if (will_enter_(here.listing, entry)) names.emplace_back(here.listing.HostName(entry));
+    if (DirectoryReader::ScanEnters(here.listing, entry)) names.emplace_back(here.listing.HostName(entry));
   }
 }
 

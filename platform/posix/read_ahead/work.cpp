@@ -151,7 +151,7 @@ void ReadAhead::ReadForScan(Directory* dir, Scratch& scratch) {
   const int parent_fd = parent->fd.load(std::memory_order_acquire);
   int fd = -1;
   try {
-    const Identities ancestors = has_mounts_(dir->identity) ? AncestorsOf(dir) : Identities{};
+    const Identities ancestors = reader_.HasMountsIn(dir->identity) ? AncestorsOf(dir) : Identities{};
     fd = parent_fd >= 0 ? OpenSubdirectory(parent_fd, dir->host_name.c_str()) : -1;
     if (fd < 0 && (parent_fd < 0 || IsOutOfDescriptors(errno))) {
       GiveBack(dir, scratch.pool);  // not a directory that cannot be read: the scan reads it itself
