@@ -77,11 +77,11 @@ class Host16Platform final : public HostPlatform {
     std::string host;
     if (!HostWorkingDirectory(&host)) return false;
     std::string shown = "C:";
-    int dir = OpenPassage(AT_FDCWD, "/");
+    int dir = OpenPassage(AT_FDCWD, "/").fd;
     for (std::string_view component : SplitHostPath(host)) {
       std::string short_name;
       const bool found = dir >= 0 && ShortNameIn(dir, component, &short_name);
-      const int next = found ? OpenPassage(dir, std::string(component).c_str()) : -1;
+      const int next = found ? OpenPassage(dir, std::string(component).c_str()).fd : -1;
       if (dir >= 0) close(dir);
       dir = next;
       if (dir < 0) return false;

@@ -92,9 +92,11 @@ class HostPlatform : public Platform, public EntryNaming {
   void EnterPath(Search* search);
   Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
   Directory* OpenTyped(std::string_view typed_dir);
-  int ResolveTyped(std::string_view dir);
-  int ResolveByComponents(std::string_view rest, bool from_root);
-  int OpenTypedComponent(int dir_fd, const std::string& component);
+  Directory* TakeOpened(const Opened& opened);
+  void KeepFailure(HostStatus status);
+  Opened ResolveTyped(std::string_view dir);
+  Opened ResolveByComponents(std::string_view rest, bool from_root);
+  Opened OpenTypedComponent(int dir_fd, const std::string& component);
   int NextEntry(Search* search, ffblk* rec);
   bool TakeEnteredChild(Search* search, std::size_t index);
   void DropTakenChild(Search* search);

@@ -24,7 +24,8 @@ namespace dirgauge {
 class PathGuard {
  public:
   // False, and nothing changes, when `directory` is on the path already.
-  // Throws std::bad_alloc when the table must grow and cannot.
+  // The allocator's std::bad_alloc comes through when the table must grow
+  // and cannot.
   bool Enter(const FileIdentity& directory) {
     if (directory == kEmpty) return !std::exchange(holds_empty_key_, true);
     if (2 * (count_ + 1) > slots_.size()) Grow();

@@ -10,14 +10,13 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/read_ahead/system/out_of_descriptors.h"
 #include "platform/record_searches.h"
 #include "platform/search_pattern.h"
 
 namespace dirgauge {
 
-// The read-ahead and the readers say a want of descriptors or of memory by
-// throwing; a search says it as its status, and finds nothing from then on.
+// A search that the host fails (not one descriptor to read a directory
+// with, or no memory) finds nothing, and says why as its status.
 int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
   return KeepingFailureAsStatus([&] { return RecordSearches<HostPlatform>::ByText(*this, pattern, rec, attrib); });
 }
@@ -31,17 +30,24 @@ int HostPlatform::FindNext(ffblk* rec) {
   return KeepingFailureAsStatus([&] { return ContinueSearch(rec); });
 }
 
+// The containers a search fills fail with std::bad_alloc when memory runs
+// out: that, too, becomes the search status.
 template <typename SearchStep>
 int HostPlatform::KeepingFailureAsStatus(const SearchStep& step) {
   if (search_status_ != HostStatus::kOk) return 1;
+  int found = 1;
   try {
-    return step();
-  } catch (const OutOfDescriptors&) {
-    search_status_ = HostStatus::kOutOfDescriptors;
+    found = step();
   } catch (const std::bad_alloc&) {
-    search_status_ = HostStatus::kOutOfMemory;
+    KeepFailure(HostStatus::kOutOfMemory);
   }
-  return 1;
+  return search_status_ == HostStatus::kOk ? found : 1;
+}
+
+// The first failure of the host stays: every search finds nothing from then
+// on, and the scan stops the run.
+void HostPlatform::KeepFailure(HostStatus status) {
+  if (search_status_ == HostStatus::kOk) search_status_ = status;
 }
 
 int HostPlatform::Restart(Search* search, ffblk* rec, unsigned attrib) {
@@ -75,7 +81,10 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
     const std::size_t index = search->next++;
     const ListedEntry& entry = listing.entries[index];
     if (!SearchShows(search->mask, entry.attrib)) continue;
-    if (DirectoryReader::ScanEnters(listing, entry) && !TakeEnteredChild(search, index)) continue;
+    if (DirectoryReader::ScanEnters(listing, entry) && !TakeEnteredChild(search, index)) {
+      if (search_status_ != HostStatus::kOk) return 1;
+      continue;
+    }
     search->current = search->next;
     rec->ff_fsize = entry.size;
     rec->ff_attrib = entry.attrib;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -41,7 +40,7 @@ std::string HostPathOf(std::string_view rest, bool from_root) {
 // may pass through but not list are no obstacle; only when a component does
 // not exist as typed is it looked up the flavour's way, one component at a
 // time.
-int HostPlatform::ResolveTyped(std::string_view dir) {
+Opened HostPlatform::ResolveTyped(std::string_view dir) {
   std::string_view rest = dir;
   bool from_root = false;
   const bool in_current = !current_shown_.empty() && dir.substr(0, current_shown_.size()) == current_shown_ &&
@@ -51,13 +50,13 @@ int HostPlatform::ResolveTyped(std::string_view dir) {
     rest = dir.substr(current_shown_.size());
   } else {
     if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-      if (rest[0] != 'C' && rest[0] != 'c') return -1;
+      if (rest[0] != 'C' && rest[0] != 'c') return {};
       rest.remove_prefix(2);
     }
     from_root = !rest.empty() && IsSeparator(rest.front());
   }
-  const int fd = OpenForListing(AT_FDCWD, HostPathOf(rest, from_root).c_str());
-  if (fd >= 0 || (errno != ENOENT && errno != ENAMETOOLONG)) return fd;
+  const Opened opened = OpenForListing(AT_FDCWD, HostPathOf(rest, from_root).c_str());
+  if (opened.IsOpen() || !(opened.NoSuchEntry() || opened.NameTooLong())) return opened;
   return ResolveByComponents(rest, from_root);
 }
 
@@ -67,42 +66,42 @@ namespace {
 // With no descriptor to spare for the new one, the working directory takes
 // the place of `dir_fd` while it is closed.
 template <typename OpenAt>
-int OpenBelowAndClose(int dir_fd, const OpenAt& open_at) {
-  int fd = open_at(dir_fd);
-  const bool through_working_directory = fd < 0 && IsOutOfDescriptors(errno) && fchdir(dir_fd) == 0;
+Opened OpenBelowAndClose(int dir_fd, const OpenAt& open_at) {
+  Opened opened = open_at(dir_fd);
+  const bool through_working_directory = opened.OutOfDescriptors() && fchdir(dir_fd) == 0;
   close(dir_fd);
-  if (through_working_directory) fd = open_at(AT_FDCWD);
-  return fd;
+  if (through_working_directory) opened = open_at(AT_FDCWD);
+  return opened;
 }
 
 }  // namespace
 
-int HostPlatform::ResolveByComponents(std::string_view rest, bool from_root) {
-  int fd = OpenPassage(AT_FDCWD, from_root ? "/" : ".");
-  while (fd >= 0) {
+Opened HostPlatform::ResolveByComponents(std::string_view rest, bool from_root) {
+  Opened opened = OpenPassage(AT_FDCWD, from_root ? "/" : ".");
+  while (opened.IsOpen()) {
     while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
     if (rest.empty()) break;
     std::size_t end = 0;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     const std::string component(rest.substr(0, end));
-    fd = OpenBelowAndClose(fd, [&](int dir_fd) { return OpenTypedComponent(dir_fd, component); });
+    opened = OpenBelowAndClose(opened.fd, [&](int dir_fd) { return OpenTypedComponent(dir_fd, component); });
     rest.remove_prefix(end);
   }
-  if (fd < 0) return -1;
-  return OpenBelowAndClose(fd, [](int dir_fd) { return OpenForListing(dir_fd, "."); });
+  if (!opened.IsOpen()) return opened;
+  return OpenBelowAndClose(opened.fd, [](int dir_fd) { return OpenForListing(dir_fd, "."); });
 }
 
 // Only a name the directory does not hold is matched the flavour's way: an
 // entry of exactly the typed name, even a dangling link, a file or a FIFO,
 // is the one meant.
-int HostPlatform::OpenTypedComponent(int dir_fd, const std::string& component) {
-  const int fd = OpenPassage(dir_fd, component.c_str());
-  if (fd >= 0 || errno != ENOENT) return fd;
+Opened HostPlatform::OpenTypedComponent(int dir_fd, const std::string& component) {
+  const Opened opened = OpenPassage(dir_fd, component.c_str());
+  if (opened.IsOpen() || !opened.NoSuchEntry()) return opened;
   struct stat info {};
-  if (fstatat(dir_fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return -1;
+  if (fstatat(dir_fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return opened;
   Listing listing;
   const ListedEntry* match = ReadNamed(dir_fd, listing) ? MatchTyped(listing, component) : nullptr;
-  if (match == nullptr) return -1;
+  if (match == nullptr) return opened;
   return OpenPassage(dir_fd, std::string(listing.HostName(*match)).c_str());
 }
 

@@ -1,6 +1,6 @@
 // One directory as the read-ahead holds it: read by a worker or by the
 // scan, handed to the scan, and freed by whoever drops its last reference
-// (read_ahead.h gives the rules every thread keeps).
+// (directory_ledger.h gives the rules every thread keeps).
 #pragma once
 
 #include <atomic>
@@ -30,7 +30,7 @@ struct alignas(kCacheLine) Directory {
   bool identity_known = false;        // `identity` comes from the directory itself
   bool in_budget = false;             // a worker read it: it counts against the budget
   bool readable = false;              // written by the reader before kRead
-  bool kept_for_scan = false;         // an only child no queue holds: see PublishForScan
+  bool kept_for_scan = false;         // an only child no queue holds: see ReadAhead::Publish
   bool out_of_reach = false;          // the starved scan cannot enter it, or looked for it in vain
   Directory* parent = nullptr;        // null for a base directory
   std::size_t entry_index = 0;        // its entry in the parent's listing
@@ -41,7 +41,7 @@ struct alignas(kCacheLine) Directory {
   // their holds on it while the scan takes and lets go of its siblings.
   alignas(kCacheLine) std::atomic<int> fd{-1};
   std::atomic<int> fd_holds{0};
-  int scan_fd = -1;  // reopened for the scan by DescriptorOf
+  int scan_fd = -1;  // reopened for the scan by ReadAhead::DescriptorOf
 
   // Fixed once the directory exists.
   std::string host_name;  // its name in the parent
@@ -52,5 +52,14 @@ struct alignas(kCacheLine) Directory {
   // Written by the reader before kRead, then by the scan alone.
   Listing listing;
 };
+
+// The entries of `dir`'s listing that the scan will enter, by index.
+void EntriesToEnter(const Directory& dir, std::vector<std::uint32_t>& entries);
+
+// `dir` and the directories above it, up to the host's root.
+Identities AncestorsOf(const Directory& dir);
+
+// Whether `fd`, opened where `dir` should be, is `dir` indeed.
+bool IsDirectory(int fd, const Directory& dir);
 
 }  // namespace dirgauge

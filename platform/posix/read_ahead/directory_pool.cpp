@@ -1,6 +1,7 @@
 #include "platform/posix/read_ahead/directory_pool.h"
 
 #include <mutex>
+#include <new>
 
 #include "platform/posix/read_ahead/directory.h"
 
@@ -37,6 +38,14 @@ void Reset(Directory& dir) {
   dir.listing.is_host_root = false;
   dir.children.clear();
   dir.next_child = 0;
+}
+
+Directory* NewDirectory() {
+  try {
+    return new Directory;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 bool WorthKeeping(const Directory& dir) {
@@ -86,7 +95,7 @@ DirectoryPool::~DirectoryPool() {
 // lines another thread wrote last.
 Directory* DirectoryPool::Make() {
   if (spare_.empty()) shared_.Take(spare_);
-  if (spare_.empty()) return new Directory;
+  if (spare_.empty()) return NewDirectory();
   Directory* dir = spare_.back();
   spare_.pop_back();
   Reset(*dir);

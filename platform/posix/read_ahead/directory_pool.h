@@ -38,7 +38,7 @@ class DirectoryPool {
   DirectoryPool& operator=(const DirectoryPool&) = delete;
   ~DirectoryPool();
 
-  // A directory as new. Throws std::bad_alloc.
+  // A directory as new; null when there is no memory for one.
   Directory* Make();
   // `dir` is no longer referenced by anyone.
   void Free(Directory* dir);

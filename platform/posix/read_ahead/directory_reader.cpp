@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/posix/read_ahead/system/dir_reader.h"
-
 namespace dirgauge {
 
 DirectoryReader::DirectoryReader(const MountTable& mounts, const EntryNaming& naming)
@@ -18,8 +16,8 @@ DirectoryReader::DirectoryReader(const MountTable& mounts, const EntryNaming& na
 // The directory's own identity, not the one its parent's listing gave: the
 // name may lead elsewhere by now, and the scan's path is checked against
 // what was really opened.
-bool DirectoryReader::List(int fd, Listing& listing, const Identities& ancestors, std::vector<char>& buffer,
-                           std::vector<std::uint32_t>& to_stat) const {
+ReadOutcome DirectoryReader::List(int fd, Listing& listing, const Identities& ancestors, std::vector<char>& buffer,
+                                  std::vector<std::uint32_t>& to_stat) const {
   Identify(fd, &listing.identity);
   listing.is_host_root = listing.identity == host_root_;
   return ListEntries(fd, mounts_, ancestors, listing, buffer, to_stat);
@@ -32,12 +30,12 @@ void DirectoryReader::Finish(int fd, Listing& listing, const Identities& ancesto
 }
 
 bool DirectoryReader::ReadNamed(int dir_fd, Listing& listing, std::vector<char>& buffer) const {
-  const int fd = OpenForListing(dir_fd, ".");
-  if (fd < 0) return false;
-  bool read = Identify(fd, &listing.identity);
+  const Opened opened = OpenForListing(dir_fd, ".");
+  if (!opened.IsOpen()) return false;
+  bool read = Identify(opened.fd, &listing.identity);
   listing.is_host_root = listing.identity == host_root_;
-  read = read && ReadListing(fd, mounts_, {}, listing, buffer);
-  close(fd);
+  read = read && ReadListing(opened.fd, mounts_, {}, listing, buffer).read;
+  close(opened.fd);
   if (read) naming_.NameEntries(listing);
   return read;
 }

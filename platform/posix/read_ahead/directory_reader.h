@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
 #include "platform/posix/read_ahead/system/identity.h"
 #include "platform/posix/read_ahead/system/listing.h"
 #include "platform/posix/read_ahead/system/mount_table.h"
@@ -47,12 +48,13 @@ class DirectoryReader {
   // entries once they are stat'ed. `ancestors` are the directory and those
   // above it where it has mount points in it; `buffer` is the caller's
   // scratch space.
-  bool List(int fd, Listing& listing, const Identities& ancestors, std::vector<char>& buffer,
-            std::vector<std::uint32_t>& to_stat) const;
+  ReadOutcome List(int fd, Listing& listing, const Identities& ancestors, std::vector<char>& buffer,
+                   std::vector<std::uint32_t>& to_stat) const;
   void Finish(int fd, Listing& listing, const Identities& ancestors, const std::vector<std::uint32_t>& to_stat) const;
 
   // Reads and names the entries of the directory `dir_fd` at once, through
   // a descriptor of its own: `dir_fd` may be open only to pass through.
+  // False when it cannot be read, for whatever reason.
   bool ReadNamed(int dir_fd, Listing& listing, std::vector<char>& buffer) const;
 
   // The scan enters a plain directory whose name does not begin with a

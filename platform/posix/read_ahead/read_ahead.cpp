@@ -1,10 +1,6 @@
-// The scan's side of reading ahead, and what both sides share: taking a
-// directory read ahead (or reading it now), passing directories by, letting
-// them go, and the reference and descriptor counts behind all of it.
 #include "platform/posix/read_ahead/read_ahead.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,22 +8,14 @@
 #include <cerrno>
 #include <climits>
 #include <new>
+#include <string>
 
 #include "platform/posix/read_ahead/limits.h"
 #include "platform/posix/read_ahead/system/dir_reader.h"
-#include "platform/posix/read_ahead/system/host_facts.h"
-#include "platform/posix/read_ahead/system/out_of_descriptors.h"
 
 namespace dirgauge {
 
 namespace {
-
-std::size_t DescriptorLimit() {
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 256;
-  if (limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 20;
-  return static_cast<std::size_t>(limit.rlim_cur);
-}
 
 // The directories above the open directory `fd`, up to the host's root: a
 // mount point that leads back to one of them would make the scan go round.
@@ -49,40 +37,45 @@ Identities IdentitiesAbove(int fd) {
 
 }  // namespace
 
-ReadAhead::ReadAhead(const DirectoryReader& reader) : reader_(reader) {
-  // Half of the process's free descriptors (at most 1024) for the workers,
-  // the rest for the scan and everything else.
-  const std::size_t in_use = OpenDescriptors();
-  const std::size_t limit = DescriptorLimit() > in_use ? DescriptorLimit() - in_use : 0;
-  worker_descriptors_ = limit / 2 > 16 ? std::min<std::size_t>(limit / 2 - 16, 1024) : 0;
-  wanted_workers_ = worker_descriptors_ > 0 ? WorkerCount() : 0;
-}
+ReadAhead::ReadAhead(const DirectoryReader& reader)
+    : reader_(reader),
+      descriptors_(DescriptorBudget::WorkersShareOfFreeDescriptors(), resting_),
+      pool_(reader, ledger_, descriptors_, resting_, spares_, descriptors_.WorkersShare() > 0 ? WorkerCount() : 0) {}
 
 ReadAhead::~ReadAhead() {
-  stopping_.store(true);
-  wake_epoch_.fetch_add(1);
-  wake_epoch_.notify_all();
-  for (pthread_t worker : workers_) pthread_join(worker, nullptr);
+  pool_.Stop();
   while (!bases_.empty()) Release(bases_.back());
-  while (Directory* dir = work_.TakeNewest()) Unref(dir, scan_scratch_.pool);
-  while (Directory* dir = promoted_.TakeNewest()) Unref(dir, scan_scratch_.pool);
-  if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
-  if (home_ != nullptr) Unref(home_, scan_scratch_.pool);
+  while (Directory* dir = pool_.LeftOver()) DirectoryLedger::Unref(dir, scan_scratch_.pool);
+  walk_.LetGo();
 }
 
-Directory* ReadAhead::TakeBase(int fd, const FileIdentity& identity) {
-  StartWorkers();
-  Directory* dir = scan_scratch_.pool.Make();
-  dir->identity = identity;
-  dir->identity_known = true;
-  dir->state.store(Directory::kTaken);
-  bases_.push_back(dir);
-  ReadBase(dir, fd);
-  return dir;
+ReadAhead::Taken ReadAhead::TakeBase(int fd, const FileIdentity& identity) {
+  try {
+    pool_.Start();
+    Directory* dir = scan_scratch_.pool.Make();
+    if (dir == nullptr) {
+      close(fd);
+      return {nullptr, HostStatus::kOutOfMemory};
+    }
+    try {
+      bases_.push_back(dir);
+    } catch (const std::bad_alloc&) {
+      scan_scratch_.pool.Free(dir);
+      close(fd);
+      return {nullptr, HostStatus::kOutOfMemory};
+    }
+    dir->identity = identity;
+    dir->identity_known = true;
+    dir->state.store(Directory::kTaken);
+    const HostStatus status = ReadBase(dir, fd);
+    return {status == HostStatus::kOk ? dir : nullptr, status};
+  } catch (const std::bad_alloc&) {
+    return {nullptr, HostStatus::kOutOfMemory};
+  }
 }
 
-void ReadAhead::ReadBase(Directory* dir, int fd) {
-  AddDescriptor(dir, fd);
+HostStatus ReadAhead::ReadBase(Directory* dir, int fd) {
+  ledger_.AddDescriptor(dir, fd);
   // The scan's hold, until Release, comes before the workers see any child:
   // they may read them all and drop their holds before the scan goes on,
   // and a base without its descriptor leaves the scan nowhere to start from
@@ -91,35 +84,41 @@ void ReadAhead::ReadBase(Directory* dir, int fd) {
   dir->above = IdentitiesAbove(fd);
   Identities ancestors = dir->above;
   ancestors.push_back(dir->identity);
-  dir->readable = ReadOpen(fd, dir, ancestors, scan_scratch_);
-  FindChildren(dir, scan_scratch_.children);
-  if (starved_.load() && cwd_at_ == nullptr) SettleIn(dir, fd);
-  PublishForScan(dir, fd);
+  const ReadOutcome outcome = pool_.Read(fd, dir, ancestors, scan_scratch_);
+  if (outcome.status != HostStatus::kOk) return outcome.status;
+  dir->readable = outcome.read;
+  EntriesToEnter(*dir, scan_scratch_.children);
+  if (pool_.Starved()) walk_.TakeBase(dir, fd);
+  return Publish(dir, fd);
 }
 
-Directory* ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
-  std::vector<Directory*>& children = parent->children;
-  // Directories read ahead that the scan passed by are of no more use.
-  while (parent->next_child < children.size() && children[parent->next_child]->entry_index < entry_index) {
-    Cancel(children[parent->next_child]);
-    children[parent->next_child++] = nullptr;
+ReadAhead::Taken ReadAhead::TakeChild(Directory* parent, std::size_t entry_index) {
+  try {
+    std::vector<Directory*>& children = parent->children;
+    // Directories read ahead that the scan passed by are of no more use.
+    while (parent->next_child < children.size() && children[parent->next_child]->entry_index < entry_index) {
+      Cancel(children[parent->next_child]);
+      children[parent->next_child++] = nullptr;
+    }
+    if (parent->next_child == children.size() || children[parent->next_child]->entry_index != entry_index) return {};
+    Directory* dir = children[parent->next_child++];
+    const HostStatus status = AwaitRead(dir);
+    if (status != HostStatus::kOk) return {nullptr, status};
+    return {HandToScan(dir), HostStatus::kOk};
+  } catch (const std::bad_alloc&) {
+    return {nullptr, HostStatus::kOutOfMemory};
   }
-  if (parent->next_child == children.size() || children[parent->next_child]->entry_index != entry_index) {
-    return nullptr;
-  }
-  return HandToScan(AwaitRead(children[parent->next_child++]));
 }
 
 // The directory once it is read, by a worker or here and now: the scan
 // waits only for a worker that is reading it.
-Directory* ReadAhead::AwaitRead(Directory* dir) {
+HostStatus ReadAhead::AwaitRead(Directory* dir) {
   for (unsigned spins = 0;; ++spins) {
-    int state = dir->state.load(std::memory_order_acquire);
-    if (state == Directory::kRead) return dir;
+    const int state = dir->state.load(std::memory_order_acquire);
+    if (state == Directory::kRead) return HostStatus::kOk;
     if (state == Directory::kQueued) {
-      if (!dir->state.compare_exchange_strong(state, Directory::kReading)) continue;
-      ReadHere(dir);
-      return dir;
+      if (!DirectoryLedger::Claim(dir)) continue;
+      return ReadHere(dir);
     }
     if (spins < kScanSpins) {
       SpinLock::Relax();
@@ -133,15 +132,10 @@ Directory* ReadAhead::AwaitRead(Directory* dir) {
 Directory* ReadAhead::HandToScan(Directory* dir) {
   PrefetchListing(dir);
   PrefetchNext(dir);
-  if (dir->in_budget) CountTaken(*dir);
+  if (dir->in_budget) pool_.CountTaken(*dir);
   dir->state.store(Directory::kTaken, std::memory_order_relaxed);
-  if (!workers_.empty()) Promote(dir);
-  // Workers that spent the budget rest until the scan has used half of it,
-  // so that it is not slowed by waking one of them for every directory.
-  if (paused_.load(std::memory_order_relaxed) && buffered_.load(std::memory_order_relaxed) <= kBudget / 2) {
-    paused_.store(false);
-    WakeWorkers(workers_.size());
-  }
+  if (pool_.HasWorkers()) Promote(dir);
+  pool_.ResumeWhenHalfFree();
   return dir;
 }
 
@@ -172,16 +166,6 @@ void ReadAhead::PrefetchListing(const Directory* dir) {
   if (!listing.names.empty()) __builtin_prefetch(listing.names.data());
 }
 
-// What the scan takes leaves the budget in batches: every worker adds to
-// `buffered_` as it reads, and the scan subtracting on every directory would
-// wait on that line each time. Workers that rest for the budget see it at once.
-void ReadAhead::CountTaken(const Directory& dir) {
-  taken_cost_ += BudgetCost(dir);
-  if (taken_cost_ < kTakenBatch && !paused_.load(std::memory_order_relaxed)) return;
-  buffered_.fetch_sub(taken_cost_, std::memory_order_relaxed);
-  taken_cost_ = 0;
-}
-
 // The first subdirectories of the directory the scan just took are the
 // next it will ask for. Those still unread may lie under work found later
 // (readers finish out of order, so the stack is only nearly in the scan's
@@ -202,70 +186,58 @@ void ReadAhead::Promote(Directory* dir) {
     child->promoted.store(true, std::memory_order_relaxed);
     promoted[count++] = child;
   }
-  if (count == 0) return;
-  try {
-    promoted_.PushFirstNewest(promoted, count);
-  } catch (const std::bad_alloc&) {
-    for (std::size_t i = 0; i < count; ++i) Unref(promoted[i], scan_scratch_.pool);
-    return;
-  }
-  WakeWorkers(count);
+  if (count == 0 || pool_.Promote(promoted, count)) return;
+  for (std::size_t i = 0; i < count; ++i) DirectoryLedger::Unref(promoted[i], scan_scratch_.pool);
 }
 
 // The scan reads `dir` itself: nobody started it, or a worker gave it back.
-void ReadAhead::ReadHere(Directory* dir) {
-  int fd = OpenForScan(dir);
-  bool readable = false;
-  try {
-    readable = ReadOpened(dir, fd);
-  } catch (const OutOfDescriptors&) {
+HostStatus ReadAhead::ReadHere(Directory* dir) {
+  Opened opened = OpenForScan(dir);
+  if (opened.Status() != HostStatus::kOk) return opened.Status();
+  ReadOutcome outcome = ReadOpened(dir, opened.fd);
+  if (outcome.status == HostStatus::kOutOfDescriptors && !pool_.Starved()) {
     // The reader found no descriptor to read with: once read-ahead has let
     // go of all it holds, the scan tries once more on its own, through the
     // descriptor it opened, which leads to the directory wherever it has
     // been moved since.
-    if (starved_.load()) throw;
-    const int own = dir->fd.exchange(-1);
-    open_descriptors_.fetch_sub(1);
+    const int own = ledger_.TakeDescriptor(dir);
     Starve();
-    fd = OpenInside(dir, own);
-    readable = ReadOpened(dir, fd);
+    opened = walk_.OpenInside(dir, own);
+    if (opened.Status() != HostStatus::kOk) return opened.Status();
+    outcome = ReadOpened(dir, opened.fd);
   }
-  dir->readable = readable;
-  FindChildren(dir, scan_scratch_.children);
-  PublishForScan(dir, fd);
+  if (outcome.status != HostStatus::kOk) return outcome.status;
+  dir->readable = outcome.read;
+  EntriesToEnter(*dir, scan_scratch_.children);
+  return Publish(dir, opened.fd);
 }
 
-bool ReadAhead::ReadOpened(Directory* dir, int fd) {
-  if (fd < 0) return false;
-  AddDescriptor(dir, fd);
-  if (starved_.load()) dir->identity_known = Identify(fd, &dir->identity);
-  const Identities ancestors = reader_.HasMountsIn(dir->identity) ? AncestorsOf(dir) : Identities{};
-  return ReadOpen(fd, dir, ancestors, scan_scratch_);
+ReadOutcome ReadAhead::ReadOpened(Directory* dir, int fd) {
+  if (fd < 0) return {};
+  ledger_.AddDescriptor(dir, fd);
+  if (pool_.Starved()) dir->identity_known = Identify(fd, &dir->identity);
+  const Identities ancestors = reader_.HasMountsIn(dir->identity) ? AncestorsOf(*dir) : Identities{};
+  return pool_.Read(fd, dir, ancestors, scan_scratch_);
 }
 
 // Opens `dir` through its parent's descriptor, or, once descriptors ran out,
 // through the working directory. Drops the hold on the parent either way.
-int ReadAhead::OpenForScan(Directory* dir) {
+Opened ReadAhead::OpenForScan(Directory* dir) {
   Directory* parent = dir->parent;
-  if (!starved_.load()) {
+  if (!pool_.Starved()) {
     const int parent_fd = parent->fd.load(std::memory_order_acquire);
-    const int fd = parent_fd >= 0 ? OpenSubdirectory(parent_fd, dir->host_name.c_str()) : -1;
-    if (fd >= 0 || (parent_fd >= 0 && !IsOutOfDescriptors(errno))) {
-      DropFdHold(parent);
-      return fd;
+    if (parent_fd >= 0) {
+      const Opened opened = OpenSubdirectory(parent_fd, dir->host_name.c_str());
+      if (!opened.OutOfDescriptors()) {
+        ledger_.DropHold(parent);
+        return opened;
+      }
     }
     Starve();
   }
-  const int fd = OpenThroughWorkingDirectory(dir);
-  DropFdHold(parent);
-  return fd;
-}
-
-int ReadAhead::OpenThroughWorkingDirectory(Directory* dir) {
-  if (!MoveWorkingDirectoryTo(dir->parent)) return -1;
-  const int fd = OpenSubdirectory(AT_FDCWD, dir->host_name.c_str());
-  if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
-  return fd;
+  const Opened opened = walk_.OpenChild(dir);
+  ledger_.DropHold(parent);
+  return opened;
 }
 
 // What the scan read itself: its subdirectories go on top of the work
@@ -274,17 +246,22 @@ int ReadAhead::OpenThroughWorkingDirectory(Directory* dir) {
 // before it is: a worker woken for it would make the scan wait for the
 // hand-over. The scan keeps it (Promote passes it by) and reads it itself,
 // and a chain of them goes as fast as on one CPU.
-void ReadAhead::PublishForScan(Directory* dir, int fd) {
+HostStatus ReadAhead::Publish(Directory* dir, int fd) {
   const bool only_child = scan_scratch_.children.size() == 1;
-  const bool share = !workers_.empty() && !starved_.load() && !only_child;
-  MakeChildren(dir, scan_scratch_.children, share ? 1 : 0, scan_scratch_.pool);
+  const bool share = pool_.HasWorkers() && !pool_.Starved() && !only_child;
+  if (!DirectoryLedger::MakeChildren(dir, scan_scratch_.children, share ? 1 : 0, scan_scratch_.pool)) {
+    return HostStatus::kOutOfMemory;
+  }
   if (only_child) dir->children.front()->kept_for_scan = true;
   // Once starved, every directory lets go of its descriptor as soon as it is
   // read: the next one is reached through the working directory.
-  if (fd >= 0 && (dir->children.empty() || starved_.load())) CloseDescriptor(dir);
-  if (!share || dir->children.empty()) return;
-  work_.PushFirstNewest(dir->children.data(), dir->children.size());
-  WakeWorkers(dir->children.size());
+  if (fd >= 0 && (dir->children.empty() || pool_.Starved())) ledger_.CloseDescriptor(dir);
+  if (!share || dir->children.empty() || pool_.Share(dir->children.data(), dir->children.size())) {
+    return HostStatus::kOk;
+  }
+  // No memory for the work stack's entries: the scan reads them itself.
+  for (Directory* child : dir->children) DirectoryLedger::Unref(child, scan_scratch_.pool);
+  return HostStatus::kOk;
 }
 
 void ReadAhead::Release(Directory* dir) {
@@ -303,9 +280,9 @@ void ReadAhead::Release(Directory* dir) {
   }
   if (parent == nullptr) {
     bases_.erase(std::find(bases_.begin(), bases_.end(), dir));
-    DropFdHold(dir);
+    ledger_.DropHold(dir);
   }
-  Unref(dir, scan_scratch_.pool);
+  DirectoryLedger::Unref(dir, scan_scratch_.pool);
 }
 
 // `dir` and whatever was read ahead below it will not be taken. A directory
@@ -320,171 +297,56 @@ void ReadAhead::Cancel(Directory* dir) {
       if (next->state.compare_exchange_weak(state, Directory::kCancelled)) break;
     }
     if (state == Directory::kQueued) {
-      DropFdHold(next->parent);  // nobody will open it
+      ledger_.DropHold(next->parent);  // nobody will open it
     } else if (state == Directory::kRead) {
-      if (next->in_budget) CountTaken(*next);
+      if (next->in_budget) pool_.CountTaken(*next);
       next->state.store(Directory::kCancelled, std::memory_order_relaxed);
       for (Directory* child : next->children) pending.push_back(child);
       next->children.clear();
     }
-    Unref(next, scan_scratch_.pool);
+    DirectoryLedger::Unref(next, scan_scratch_.pool);
   }
 }
 
-int ReadAhead::DescriptorOf(Directory* dir) {
-  if (dir->scan_fd < 0) dir->scan_fd = Reopen(dir);
-  return dir->scan_fd;
-}
-
-// Whether `fd`, opened where `dir` should be, is `dir` indeed.
-bool ReadAhead::SameIdentity(int fd, const Directory* dir) {
-  FileIdentity identity;
-  return Identify(fd, &identity) && identity == dir->identity;
+Opened ReadAhead::DescriptorOf(Directory* dir) {
+  if (dir->scan_fd >= 0) return {dir->scan_fd, 0};
+  try {
+    const Opened opened = Reopen(dir);
+    dir->scan_fd = opened.fd;
+    return opened;
+  } catch (const std::bad_alloc&) {
+    return {-1, ENOMEM};
+  }
 }
 
 // A new descriptor of `dir`, opened from its nearest ancestor that still
 // has one, down the chain with one borrowed descriptor at a time.
-int ReadAhead::Reopen(Directory* dir) {
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (starved_.load()) {
-    if (!MoveWorkingDirectoryTo(dir)) return -1;
-    const int fd = open(".", kFlags);
-    if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
-    return fd;
-  }
+Opened ReadAhead::Reopen(Directory* dir) {
+  if (pool_.Starved()) return walk_.Reopen(dir);
   std::vector<Directory*> chain;  // `dir` and the ancestors without a descriptor
   Directory* open_one = dir;
-  for (; open_one != nullptr && !TryHold(open_one); open_one = open_one->parent) chain.push_back(open_one);
-  if (open_one == nullptr) return -1;
-  int fd = openat(open_one->fd.load(), ".", kFlags);
-  DropFdHold(open_one);
-  for (auto it = chain.rbegin(); it != chain.rend() && fd >= 0; ++it) {
-    const int next = OpenSubdirectory(fd, (*it)->host_name.c_str());
-    close(fd);
-    fd = next;
-    if (fd >= 0 && (*it)->identity_known && !SameIdentity(fd, *it)) {
-      close(fd);  // the name leads elsewhere now
-      return -1;
+  for (; open_one != nullptr && !ledger_.TryHold(open_one); open_one = open_one->parent) chain.push_back(open_one);
+  if (open_one == nullptr) return {};
+  Opened opened = OpenAgain(open_one->fd.load());
+  ledger_.DropHold(open_one);
+  for (auto it = chain.rbegin(); it != chain.rend() && opened.IsOpen(); ++it) {
+    const Opened next = OpenSubdirectory(opened.fd, (*it)->host_name.c_str());
+    close(opened.fd);
+    opened = next;
+    if (opened.IsOpen() && (*it)->identity_known && !IsDirectory(opened.fd, **it)) {
+      close(opened.fd);
+      return {};  // the name leads elsewhere now
     }
   }
-  if (fd < 0 && IsOutOfDescriptors(errno)) {
-    Starve();
-    return Reopen(dir);
-  }
-  return fd;
+  if (!opened.OutOfDescriptors()) return opened;
+  Starve();
+  return Reopen(dir);
 }
 
-// Takes a hold on the descriptor of `dir` if it is still open; the caller
-// drops it.
-bool ReadAhead::TryHold(Directory* dir) {
-  int holds = dir->fd_holds.load();
-  while (holds > 0) {
-    if (!dir->fd_holds.compare_exchange_weak(holds, holds + 1)) continue;
-    if (dir->fd.load() >= 0) return true;
-    DropFdHold(dir);
-    return false;
-  }
-  return false;
-}
-
-// Both sides. Opens nothing: `fd` is the open directory `dir`.
-bool ReadAhead::ReadOpen(int fd, Directory* dir, const Identities& ancestors, Scratch& scratch) {
-  errno = 0;
-  dir->listing.identity = dir->identity;
-  const bool listed = reader_.List(fd, dir->listing, ancestors, scratch.buffer, scratch.to_stat);
-  dir->identity = dir->listing.identity;
-  if (!listed) {
-    // A reader that needs a descriptor of its own may find none left.
-    if (IsOutOfDescriptors(errno)) throw OutOfDescriptors();
-    return false;
-  }
-  StatShared(fd, dir->listing, scratch.to_stat);
-  reader_.Finish(fd, dir->listing, ancestors, scratch.to_stat);
-  return true;
-}
-
-// The entries of `dir` that the scan will enter.
-void ReadAhead::FindChildren(const Directory* dir, Indexes& children) const {
-  children.clear();
-  if (!dir->readable) return;
-  const Listing& listing = dir->listing;
-  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-    if (DirectoryReader::ScanEnters(listing, listing.entries[i])) children.push_back(static_cast<std::uint32_t>(i));
-  }
-}
-
-// Makes the directories below `dir` that the scan will enter, each holding
-// `queue_refs` references for the queue entries about to name it. On
-// failure none is made.
-void ReadAhead::MakeChildren(Directory* dir, const Indexes& child_entries, int queue_refs, DirectoryPool& pool) {
-  try {
-    dir->children.reserve(child_entries.size());
-    for (std::uint32_t index : child_entries) {
-      const ListedEntry& entry = dir->listing.entries[index];
-      Directory* child = pool.Make();
-      try {
-        dir->children.push_back(child);
-      } catch (...) {
-        pool.Free(child);
-        throw;
-      }
-      child->parent = dir;
-      child->host_name = dir->listing.HostName(entry);
-      child->entry_index = index;
-      child->depth = dir->depth + 1;
-      child->identity = entry.identity;
-      child->refs.store(1 + queue_refs, std::memory_order_relaxed);
-    }
-  } catch (...) {
-    UnmakeChildren(dir, pool);
-    throw;
-  }
-  const auto count = static_cast<int>(dir->children.size());
-  dir->refs.fetch_add(count);
-  dir->fd_holds.fetch_add(count);
-}
-
-// Frees children nobody else has seen.
-void ReadAhead::UnmakeChildren(Directory* dir, DirectoryPool& pool) {
-  for (Directory* child : dir->children) pool.Free(child);
-  dir->children.clear();
-}
-
-Identities ReadAhead::AncestorsOf(const Directory* dir) const {
-  Identities identities;
-  const Directory* base = dir;
-  for (const Directory* up = dir; up != nullptr; up = up->parent) {
-    identities.push_back(up->identity);
-    base = up;
-  }
-  identities.insert(identities.end(), base->above.begin(), base->above.end());
-  return identities;
-}
-
-void ReadAhead::AddDescriptor(Directory* dir, int fd) {
-  dir->fd.store(fd, std::memory_order_release);
-  open_descriptors_.fetch_add(1);
-}
-
-void ReadAhead::DropFdHold(Directory* dir) {
-  if (dir->fd_holds.fetch_sub(1, std::memory_order_acq_rel) == 1) CloseDescriptor(dir);
-}
-
-void ReadAhead::CloseDescriptor(Directory* dir) {
-  const int fd = dir->fd.exchange(-1);
-  if (fd < 0) return;
-  close(fd);
-  // Workers resting for want of descriptors may go on.
-  if (open_descriptors_.fetch_sub(1) == worker_descriptors_) WakeWorkers(workers_.size());
-}
-
-void ReadAhead::Unref(Directory* dir, DirectoryPool& pool) {
-  while (dir != nullptr && dir->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    Directory* parent = dir->parent;
-    if (dir->scan_fd >= 0) close(dir->scan_fd);
-    pool.Free(dir);
-    dir = parent;
-  }
+// Out of descriptors: the workers stop for the rest of the run, and the walk
+// with one descriptor takes over from what read-ahead holds.
+void ReadAhead::Starve() {
+  if (pool_.StopForStarving()) walk_.TakeOver(bases_);
 }
 
 }  // namespace dirgauge

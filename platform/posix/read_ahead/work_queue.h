@@ -46,8 +46,8 @@ class SpinLock {
 class WorkQueue {
  public:
   // Adds `count` directories so that the first of them is the newest entry.
-  // Throws std::bad_alloc with none of them added.
-  void PushFirstNewest(Directory* const* dirs, std::size_t count);
+  // False, with none of them added, when there is no memory for them.
+  bool PushFirstNewest(Directory* const* dirs, std::size_t count);
   Directory* TakeNewest();
   bool Empty() const { return size_.load() == 0; }
 

@@ -85,13 +85,14 @@ void FinishEntries(int fd, const MountTable& mounts, const Identities& ancestors
   if (any_unseen) std::erase_if(listing.entries, [](const ListedEntry& entry) { return entry.unseen; });
 }
 
-bool ReadListing(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
-                 std::vector<char>& buffer) {
+ReadOutcome ReadListing(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
+                        std::vector<char>& buffer) {
   std::vector<std::uint32_t> to_stat;
-  if (!ListEntries(fd, mounts, ancestors, listing, buffer, to_stat)) return false;
+  const ReadOutcome listed = ListEntries(fd, mounts, ancestors, listing, buffer, to_stat);
+  if (!listed.read) return listed;
   StatEntries(fd, listing, to_stat.data(), to_stat.data() + to_stat.size());
   FinishEntries(fd, mounts, ancestors, listing, to_stat);
-  return true;
+  return listed;
 }
 
 bool Identify(int fd, FileIdentity* identity) {
@@ -101,20 +102,22 @@ bool Identify(int fd, FileIdentity* identity) {
   return true;
 }
 
-int OpenSubdirectory(int parent_fd, const char* name) {
-  return openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+Opened OpenSubdirectory(int parent_fd, const char* name) {
+  return OpenOutcome(openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
-int OpenPassage(int dir_fd, const char* name) {
+Opened OpenPassage(int dir_fd, const char* name) {
 #ifdef O_PATH
-  return openat(dir_fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return OpenOutcome(openat(dir_fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
 #else
-  return openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  return OpenOutcome(openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
 #endif
 }
 
-int OpenForListing(int dir_fd, const char* name) {
-  return openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+Opened OpenForListing(int dir_fd, const char* name) {
+  return OpenOutcome(openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
 }
+
+Opened OpenAgain(int dir_fd) { return OpenOutcome(openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
 }  // namespace dirgauge

@@ -30,8 +30,8 @@ struct KernelDirent {
 
 }  // namespace
 
-bool ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
-                 std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat) {
+ReadOutcome ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
+                        std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat) {
   listing.entries.clear();
   listing.names.clear();
   to_stat.clear();
@@ -39,8 +39,8 @@ bool ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, 
   for (;;) {
     const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return !listing.entries.empty();
-    if (got == 0) return true;
+    if (got < 0) return {!listing.entries.empty()};
+    if (got == 0) return {true};
     for (long offset = 0; offset < got;) {
       const auto* dirent = reinterpret_cast<const KernelDirent*>(buffer.data() + offset);
       offset += dirent->d_reclen;

@@ -12,7 +12,6 @@
 #endif
 
 #include <cerrno>
-#include <new>
 
 #include "platform/posix/read_ahead/system/device_number.h"
 #include "platform/posix/read_ahead/system/dir_entries.h"
@@ -33,22 +32,22 @@ bool StreamSaysDirectory([[maybe_unused]] const dirent& entry) {
 
 }  // namespace
 
-bool ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
-                 std::vector<char>& /*buffer*/, std::vector<std::uint32_t>& to_stat) {
+ReadOutcome ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
+                        std::vector<char>& /*buffer*/, std::vector<std::uint32_t>& to_stat) {
   listing.entries.clear();
   listing.names.clear();
   to_stat.clear();
   // The stream takes over the descriptor it is given; `fd` stays the
   // caller's, so it gets a duplicate, rewound for a fresh read.
+  // Without a descriptor or memory for it, the directory is not
+  // unreadable: the host failed the run.
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return false;
+  if (copy < 0) return {false, StatusOfError(errno)};
   DIR* stream = fdopendir(copy);
   if (stream == nullptr) {
     const int error = errno;
     close(copy);
-    // A stream the host has no memory for is no unreadable directory.
-    if (StatusOfError(error) == HostStatus::kOutOfMemory) throw std::bad_alloc();
-    return false;
+    return {false, StatusOfError(error)};
   }
   rewinddir(stream);
   bool complete = true;
@@ -64,7 +63,7 @@ bool ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, 
              ancestors, listing, to_stat);
   }
   closedir(stream);
-  return complete || !listing.entries.empty();
+  return {complete || !listing.entries.empty()};
 }
 
 bool IdentifyEntry(int fd, const char* name, FileIdentity* identity) {

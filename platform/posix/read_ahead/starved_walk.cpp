@@ -1,35 +1,24 @@
-// Reading on with one descriptor once the host grants no more: the workers
-// stop, every descriptor read-ahead holds is closed, and the scan keeps its
-// place in the tree as the process's working directory, so that it needs one
-// descriptor only while it opens or reads a directory.
+#include "platform/posix/read_ahead/starved_walk.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "platform/posix/read_ahead/limits.h"
-#include "platform/posix/read_ahead/read_ahead.h"
+#include "platform/posix/read_ahead/directory_reader.h"
 #include "platform/posix/read_ahead/system/dir_reader.h"
 #include "platform/posix/read_ahead/system/identity.h"
-#include "platform/posix/read_ahead/system/out_of_descriptors.h"
+#include "platform/posix/read_ahead/system/unique_fd.h"
 
 namespace dirgauge {
 
 namespace {
-
-// Opens `name` relative to the working directory; out of descriptors even
-// for this one, the run cannot go on.
-int OpenStep(const char* name) {
-  const int fd = OpenSubdirectory(AT_FDCWD, name);
-  if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
-  return fd;
-}
 
 // The absolute path of the working directory, which the host gives without
 // a descriptor; empty when it cannot say (a path beyond its limit, or a
@@ -41,39 +30,18 @@ std::string WorkingDirectoryPath() {
   return path;
 }
 
-// Changes the working directory to its parent, if that is still the
-// directory `parent`.
-bool StepUpTo(const FileIdentity& parent) {
-  const int fd = OpenStep("..");
-  if (fd < 0) return false;
-  FileIdentity identity;
-  const bool up = Identify(fd, &identity) && identity == parent && fchdir(fd) == 0;
-  close(fd);
-  return up;
-}
-
 }  // namespace
 
-void ReadAhead::Starve() {
-  if (starved_.exchange(true)) return;
-  // Workers finish what they hold and take nothing more.
-  while (busy_workers_.load() > 0) std::this_thread::yield();
-  CloseEveryDescriptor();
-}
-
-// Everything reachable from the bases: the scan's directories and what was
-// read ahead below them. The outermost base becomes the working directory.
-void ReadAhead::CloseEveryDescriptor() {
-  std::vector<Directory*> pending(bases_.begin(), bases_.end());
+void StarvedWalk::TakeOver(const std::vector<Directory*>& bases) {
+  std::vector<Directory*> pending(bases.begin(), bases.end());
   while (!pending.empty()) {
     Directory* dir = pending.back();
     pending.pop_back();
-    const int fd = dir->fd.exchange(-1);
+    const int fd = ledger_.TakeDescriptor(dir);
     if (fd >= 0) {
       dir->identity_known = Identify(fd, &dir->identity) || dir->identity_known;
       if (cwd_at_ == nullptr && dir->parent == nullptr) SettleIn(dir, fd);
       close(fd);
-      open_descriptors_.fetch_sub(1);
     }
     const int state = dir->state.load();
     if (state != Directory::kTaken && state != Directory::kRead) continue;
@@ -84,10 +52,14 @@ void ReadAhead::CloseEveryDescriptor() {
   }
 }
 
+void StarvedWalk::TakeBase(Directory* base, int fd) {
+  if (cwd_at_ == nullptr) SettleIn(base, fd);
+}
+
 // The working directory becomes the base `fd` names: the scan's place from
 // now on. The base's absolute path, which no move below it changes, is the
 // way back when the way up through ".." no longer leads where it did.
-void ReadAhead::SettleIn(Directory* base, int fd) {
+void StarvedWalk::SettleIn(Directory* base, int fd) {
   if (fchdir(fd) != 0) return;
   cwd_at_ = base;
   base->refs.fetch_add(1);
@@ -96,12 +68,41 @@ void ReadAhead::SettleIn(Directory* base, int fd) {
   home_path_ = WorkingDirectoryPath();
 }
 
+void StarvedWalk::LetGo() {
+  if (cwd_at_ != nullptr) DirectoryLedger::Unref(std::exchange(cwd_at_, nullptr), scratch_.pool);
+  if (home_ != nullptr) DirectoryLedger::Unref(std::exchange(home_, nullptr), scratch_.pool);
+}
+
+Opened StarvedWalk::OpenChild(Directory* dir) {
+  if (!MoveWorkingDirectoryTo(dir->parent)) return Failed();
+  return Open(dir->host_name.c_str());
+}
+
+Opened StarvedWalk::Reopen(Directory* dir) {
+  if (!MoveWorkingDirectoryTo(dir)) return Failed();
+  if (failure_ != 0) return Failed();
+  const Opened opened = OpenAgain(AT_FDCWD);
+  if (opened.OutOfDescriptors()) failure_ = opened.error;
+  return opened;
+}
+
+Opened StarvedWalk::OpenInside(Directory* dir, int own) { return EnterVerified(dir, own) ? Open(".") : Failed(); }
+
+// Opens `name` relative to the working directory; out of descriptors even
+// for this one, the walk cannot go on.
+Opened StarvedWalk::Open(const char* name) {
+  if (failure_ != 0) return Failed();
+  const Opened opened = OpenSubdirectory(AT_FDCWD, name);
+  if (opened.OutOfDescriptors()) failure_ = opened.error;
+  return opened;
+}
+
 // Changes the working directory to `dir`: from where it is, or else from the
 // base, down by the names and identities of the directories between, or
 // else wherever below the base it went. What cannot be reached at all has
 // been moved out of the base or removed, or may not be entered; it is not
 // tried again.
-bool ReadAhead::MoveWorkingDirectoryTo(Directory* dir) {
+bool StarvedWalk::MoveWorkingDirectoryTo(Directory* dir) {
   if (dir->out_of_reach) return false;
   if (cwd_at_ != nullptr && MoveByStepsTo(dir)) return true;
   if (ReturnHome() && MoveByStepsTo(dir)) return true;
@@ -110,7 +111,7 @@ bool ReadAhead::MoveWorkingDirectoryTo(Directory* dir) {
 
 // Up to where the path of `dir` and the working directory's meet and down
 // again, one verified step at a time.
-bool ReadAhead::MoveByStepsTo(Directory* dir) {
+bool StarvedWalk::MoveByStepsTo(Directory* dir) {
   // The part of the path of `dir` below the place where it meets the
   // working directory's, deepest first.
   std::vector<Directory*> down;
@@ -133,33 +134,42 @@ bool ReadAhead::MoveByStepsTo(Directory* dir) {
   return true;
 }
 
-bool ReadAhead::ReturnHome() { return !home_path_.empty() && StepTo(home_, home_path_.c_str()); }
+bool StarvedWalk::ReturnHome() { return !home_path_.empty() && StepTo(home_, home_path_.c_str()); }
 
 // Moves the working directory to `to` through `name`, relative to where it
 // is now ("..", a child's name, or an absolute path); false when there is no
 // `to` or `name` does not lead to it.
-bool ReadAhead::StepTo(Directory* to, const char* name) { return to != nullptr && EnterVerified(to, OpenStep(name)); }
+bool StarvedWalk::StepTo(Directory* to, const char* name) { return to != nullptr && EnterVerified(to, OpenStep(name)); }
+
+// Changes the working directory to its parent, if that is still the
+// directory `parent`.
+bool StarvedWalk::StepUpTo(const FileIdentity& parent) {
+  const UniqueFd up(OpenStep(".."));
+  if (up.get() < 0) return false;
+  FileIdentity identity;
+  return Identify(up.get(), &identity) && identity == parent && fchdir(up.get()) == 0;
+}
 
 // Makes `to` the working directory through `fd`, opened where `to` should
 // be, if it is `to` indeed; closes `fd` either way. A directory that is
 // there but may not be entered (listed, not searched) is closed to the scan
 // wherever it is.
-bool ReadAhead::EnterVerified(Directory* to, int fd) {
+bool StarvedWalk::EnterVerified(Directory* to, int fd) {
   if (fd < 0) return false;
-  const bool found = !to->identity_known || SameIdentity(fd, to);
+  const bool found = !to->identity_known || IsDirectory(fd, *to);
   const bool moved = found && fchdir(fd) == 0;
   close(fd);
   if (found && !moved) to->out_of_reach = true;
   if (!moved) return false;
-  to->refs.fetch_add(1);
-  if (cwd_at_ != nullptr) Unref(cwd_at_, scan_scratch_.pool);
-  cwd_at_ = to;
+  MoveCwdTo(to);
   return true;
 }
 
-// Makes `dir` the working directory through `own`, a descriptor of it
-// (closed), and opens it anew from there; -1 when that cannot be done.
-int ReadAhead::OpenInside(Directory* dir, int own) { return EnterVerified(dir, own) ? OpenStep(".") : -1; }
+void StarvedWalk::MoveCwdTo(Directory* to) {
+  if (to != nullptr) to->refs.fetch_add(1);
+  if (cwd_at_ != nullptr) DirectoryLedger::Unref(cwd_at_, scratch_.pool);
+  cwd_at_ = to;
+}
 
 // A directory moved together with its parent (the parent into it, say) is
 // still below the base, where a scan holding a descriptor per level would
@@ -168,7 +178,7 @@ int ReadAhead::OpenInside(Directory* dir, int own) { return EnterVerified(dir, o
 // directory alone, where the scan itself would go. Every step up is checked
 // and no directory is entered twice, so a tree that goes on changing ends
 // the search rather than leads it round.
-bool ReadAhead::LocateBelowHome(Directory* dir) {
+bool StarvedWalk::LocateBelowHome(Directory* dir) {
   if (!ReturnHome()) return false;
   struct Level {
     FileIdentity identity;
@@ -180,23 +190,20 @@ bool ReadAhead::LocateBelowHome(Directory* dir) {
   EnteredNamesHere(levels.back().below);
   std::unordered_set<FileIdentity, FileIdentityHash> entered = {levels.back().identity};
   // From here on the working directory is no directory of the scan's.
-  Unref(cwd_at_, scan_scratch_.pool);
-  cwd_at_ = nullptr;
-  while (!levels.empty()) {
+  MoveCwdTo(nullptr);
+  while (!levels.empty() && failure_ == 0) {
     if (levels.back().next == levels.back().below.size()) {
       levels.pop_back();
       if (levels.empty() || !StepUpTo(levels.back().identity)) break;
       continue;
     }
-    const int fd = OpenStep(levels.back().below[levels.back().next++].c_str());
+    UniqueFd fd(OpenStep(levels.back().below[levels.back().next++].c_str()));
     Level level;
-    if (fd < 0 || !Identify(fd, &level.identity) || !entered.insert(level.identity).second) {
-      if (fd >= 0) close(fd);
-      continue;
-    }
-    if (level.identity == dir->identity) return EnterVerified(dir, fd);
-    const bool inside = fchdir(fd) == 0;
-    close(fd);
+    if (fd.get() < 0 || !Identify(fd.get(), &level.identity) || !entered.insert(level.identity).second) continue;
+    if (level.identity == dir->identity) return EnterVerified(dir, fd.Release());
+    // Closed before the next is opened: the walk holds one descriptor at most.
+    const bool inside = fchdir(fd.get()) == 0;
+    close(fd.Release());
     if (!inside) continue;
     EnteredNamesHere(level.below);
     levels.push_back(std::move(level));
@@ -207,20 +214,15 @@ bool ReadAhead::LocateBelowHome(Directory* dir) {
 
 // The names of the subdirectories of the working directory that the scan
 // would enter, in the host's order; none when it cannot be read.
-void ReadAhead::EnteredNamesHere(std::vector<std::string>& names) {
+void StarvedWalk::EnteredNamesHere(std::vector<std::string>& names) {
   names.clear();
-  const int fd = OpenStep(".");
-  if (fd < 0) return;
+  const UniqueFd fd(OpenStep("."));
+  if (fd.get() < 0) return;
   Directory here;
-  bool read = false;
-  try {
-    read = ReadOpen(fd, &here, {}, scan_scratch_);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  close(fd);
-  if (!read) return;
+  const ReadOutcome outcome = pool_.Read(fd.get(), &here, {}, scratch_);
+  if (outcome.status == HostStatus::kOutOfDescriptors) failure_ = EMFILE;
+  if (outcome.status == HostStatus::kOutOfMemory) failure_ = ENOMEM;
+  if (!outcome.read) return;
   for (const ListedEntry& entry : here.listing.entries) {
     if (DirectoryReader::ScanEnters(here.listing, entry)) names.emplace_back(here.listing.HostName(entry));
   }
