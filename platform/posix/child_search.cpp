@@ -41,33 +41,9 @@ HostPlatform::Search* HostPlatform::Open(Search* parent, std::string_view dir, s
     search->length = dir.size();
     search->directory = OpenTyped(typed_dir);
   }
-  open_.push_back(search);
+  open_.Add(search, dir);
   EnterPath(search);
   return search;
-}
-
-// True when the last entry `search` handed out is a subdirectory, which a
-// search can be opened of through it.
-bool HostPlatform::HandedOutDirectory(const Search* search) {
-  if (search == nullptr || search->directory == nullptr || !search->directory->readable || search->current == 0) {
-    return false;
-  }
-  const Listing& listing = search->directory->listing;
-  return (listing.entries[search->current - 1].attrib & FA_DIREC) != 0;
-}
-
-// The innermost open search whose last entry is the subdirectory `dir`, for
-// a text that did not come with the search that found it.
-HostPlatform::Search* HostPlatform::SearchFinding(std::string_view dir) const {
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    Search* parent = *it;
-    if (!HandedOutDirectory(parent)) continue;
-    const Listing& listing = parent->directory->listing;
-    const std::string_view name = listing.ShownName(listing.entries[parent->current - 1]);
-    if (!Search::EndsWithComponent(dir, name)) continue;
-    if (parent->IsNamedBy(dir.substr(0, dir.size() - name.size() - 1))) return parent;
-  }
-  return nullptr;
 }
 
 // A directory already open in a search is not entered again (see

@@ -66,9 +66,18 @@ int DosErrorOf(int host_error) {
   }
 }
 
+// Write failures as DOS error codes. A full medium behind a file or pipe
+// shows as a short count, which the report file turns into its disk-full
+// error.
+WriteOutcome AsDosOutcome(int handle, WriteOutcome raw) {
+  if (raw.error == 0) return raw;
+  if (IsMediumFull(raw.error) && KindOfHostHandle(handle) == HandleKind::kFileOrPipe) return {raw.written, 0};
+  return {raw.written, DosErrorOf(raw.error)};
+}
+
 class Host16Platform final : public HostPlatform {
  public:
-  Host16Platform() { PrepareProcess(); }
+  Host16Platform() : HostPlatform(AsDosOutcome) { PrepareProcess(); }
   ~Host16Platform() override { StopReadingAhead(); }
   Host16Platform(const Host16Platform&) = delete;
   Host16Platform& operator=(const Host16Platform&) = delete;
@@ -106,14 +115,6 @@ class Host16Platform final : public HostPlatform {
   std::string ErrorText(int error) override { return "DOS error " + std::to_string(error); }
 
  protected:
-  // A full medium behind a file or pipe shows as a short count, which the
-  // report file turns into its disk-full error.
-  WriteOutcome Reported(int handle, WriteOutcome raw) override {
-    if (raw.error == 0) return raw;
-    if (IsMediumFull(raw.error) && KindOfHandle(handle) == HandleKind::kFileOrPipe) return {raw.written, 0};
-    return {raw.written, DosErrorOf(raw.error)};
-  }
-
   // An entry that no 8.3 name is left for (it takes millions of colliding
   // names) cannot be shown by this edition, so it is left out.
   void NameEntries(Listing& listing) const override {

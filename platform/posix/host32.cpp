@@ -31,7 +31,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 class Host32Platform final : public HostPlatform {
  public:
-  Host32Platform() {
+  Host32Platform() : HostPlatform(nullptr) {
     IgnoreSignal(SIGXFSZ);
     SendHeldOutputBeforeSignalsEnd(kEndingSignals, std::size(kEndingSignals));
     WidenUsualPipe(kStandardOutput);

@@ -14,7 +14,7 @@
 
 namespace dirgauge {
 
-HostPlatform::HostPlatform() = default;
+HostPlatform::HostPlatform(WriteTranslation translate) : translate_(translate) {}
 
 // The mount table and the read-ahead take memory, which a starved host may
 // refuse: that is the driver's stop, not a failure to construct.
@@ -39,7 +39,7 @@ void HostPlatform::PrepareReadAhead() {
 HostPlatform::~HostPlatform() { StopReadingAhead(); }
 
 void HostPlatform::StopReadingAhead() {
-  while (!open_.empty()) Release(open_.back());
+  while (!open_.Empty()) Release(open_.Innermost());
   read_ahead_.reset();
 }
 

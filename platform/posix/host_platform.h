@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/open_searches.h"
 #include "platform/platform.h"
 #include "platform/posix/links_once.h"
 #include "platform/posix/path_guard.h"
@@ -24,6 +25,7 @@
 #include "platform/posix/read_ahead/system/listing.h"
 #include "platform/posix/read_ahead/system/mount_table.h"
 #include "platform/posix/search_pool.h"
+#include "platform/posix/standard_output.h"
 #include "platform/typed_path.h"
 
 namespace dirgauge {
@@ -33,21 +35,20 @@ struct RecordSearches;  // platform/record_searches.h
 
 class HostPlatform : public Platform, public EntryNaming {
  public:
-  HostPlatform();
+  // Writes are told in the flavour's terms by `translate`.
+  explicit HostPlatform(WriteTranslation translate);
   ~HostPlatform() override;
 
   HostStatus Prepare() override;
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
-  int FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   HostStatus SearchStatus() override { return search_status_; }
-  HandleKind KindOfHandle(int handle) override;
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override;
-  bool Gather(const char* data, std::size_t size) override;
-  std::size_t GatheredSize() override;
-  WriteOutcome SendGathered() override;
-  void DropGathered() override;
+  HandleKind KindOfHandle(int handle) override { return KindOfHostHandle(handle); }
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    return WriteAfterKeptBlocks(handle, data, size, translate_);
+  }
+  BlockOutput& ReportOutput() override { return report_output_; }
   std::size_t StackLeft() override;
   int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) override;
   [[noreturn]] void Exit(int status) override;
@@ -73,22 +74,15 @@ class HostPlatform : public Platform, public EntryNaming {
   // starts in the working directory itself whatever its host names are.
   void RememberCurrentDirectory(const std::string& shown) { current_shown_ = shown; }
 
-  // What a write to `handle` achieved, as the flavour reports it: `raw`
-  // carries the host's errno.
-  virtual WriteOutcome Reported(int /*handle*/, WriteOutcome raw) { return raw; }
-
  private:
   struct Search;
   friend struct RecordSearches<HostPlatform>;
 
   template <typename SearchStep>
   int KeepingFailureAsStatus(const SearchStep& step);
-  int Restart(Search* search, ffblk* rec, unsigned attrib);
-  int ContinueSearch(ffblk* rec);
+  int HandOutFirst(Search* search, ffblk* rec, unsigned attrib);
   void PrepareReadAhead();
   Search* Open(Search* parent, std::string_view dir, std::string_view typed_dir);
-  static bool HandedOutDirectory(const Search* search);
-  Search* SearchFinding(std::string_view dir) const;
   void EnterPath(Search* search);
   Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
   Directory* OpenTyped(std::string_view typed_dir);
@@ -102,12 +96,14 @@ class HostPlatform : public Platform, public EntryNaming {
   void DropTakenChild(Search* search);
   void Release(Search* search);
 
+  WriteTranslation translate_;
+  GatheringOutput report_output_{translate_};
   RecordPool<Search> searches_;  // outlives every search
   MountTable mounts_;
   DirectoryReader reader_{mounts_, *this};
   LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;
-  std::vector<Search*> open_;  // open searches, outermost first
+  OpenSearches<Search> open_;
   std::vector<char> buffer_;
   std::string current_shown_;
 

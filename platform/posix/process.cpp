@@ -17,8 +17,6 @@
 
 namespace dirgauge {
 
-void HostPlatform::DropGathered() { GatheredOutput::OfStandardOutput().Drop(); }
-
 namespace {
 
 struct StackBounds {

@@ -4,7 +4,6 @@
 #include "platform/posix/search.h"
 
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -18,17 +17,14 @@ namespace dirgauge {
 // A search that the host fails (not one descriptor to read a directory
 // with, or no memory) finds nothing, and says why as its status.
 int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return KeepingFailureAsStatus([&] { return RecordSearches<HostPlatform>::ByText(*this, pattern, rec, attrib); });
-}
-
-int HostPlatform::FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return KeepingFailureAsStatus(
-      [&] { return RecordSearches<HostPlatform>::ThroughParent(*this, parent, pattern, rec, attrib); });
+  return KeepingFailureAsStatus([&] { return RecordSearches<HostPlatform>::First(*this, pattern, rec, attrib); });
 }
 
 int HostPlatform::FindNext(ffblk* rec) {
-  return KeepingFailureAsStatus([&] { return ContinueSearch(rec); });
+  return KeepingFailureAsStatus([&] { return RecordSearches<HostPlatform>::Next(*this, rec); });
 }
+
+void HostPlatform::FindClose(ffblk* rec) { RecordSearches<HostPlatform>::Close(*this, rec); }
 
 // The containers a search fills fail with std::bad_alloc when memory runs
 // out: that, too, becomes the search status.
@@ -50,22 +46,11 @@ void HostPlatform::KeepFailure(HostStatus status) {
   if (search_status_ == HostStatus::kOk) search_status_ = status;
 }
 
-int HostPlatform::Restart(Search* search, ffblk* rec, unsigned attrib) {
+int HostPlatform::HandOutFirst(Search* search, ffblk* rec, unsigned attrib) {
   search->next = 0;
   search->mask = attrib;
   DropTakenChild(search);
   return NextEntry(search, rec);
-}
-
-int HostPlatform::ContinueSearch(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  return search == nullptr ? 1 : NextEntry(search, rec);
-}
-
-void HostPlatform::FindClose(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  rec->ff_reserved = nullptr;
-  if (search != nullptr) Release(search);
 }
 
 int HostPlatform::NextEntry(Search* search, ffblk* rec) {
@@ -98,21 +83,7 @@ void HostPlatform::Release(Search* search) {
   DropTakenChild(search);
   if (search->on_path) path_.Leave(search->directory->identity);
   if (search->directory != nullptr) read_ahead_->Release(search->directory);
-  if (search->parent != nullptr) --search->parent->open_children;
-  // Searches closed out of order: the children left open take their whole
-  // text before the link to this one goes.
-  for (auto it = open_.begin(); search->open_children > 0 && it != open_.end(); ++it) {
-    if ((*it)->parent != search) continue;
-    (*it)->text = (*it)->WholeText();
-    (*it)->parent = nullptr;
-    --search->open_children;
-  }
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    if (*it == search) {
-      open_.erase(std::next(it).base());
-      break;
-    }
-  }
+  open_.Remove(search, [](Search* child) { child->text = child->WholeText(); });
   searches_.Free(search);
 }
 
