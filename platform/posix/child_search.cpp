@@ -71,7 +71,7 @@ Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& 
 
 // `typed_dir` ends in its separator, so that "C:\" is the root: the base
 // "C:" is searched as "C:\*.*".
-Directory* HostPlatform::OpenTyped(std::string_view typed_dir) { return TakeOpened(ResolveTyped(typed_dir)); }
+Directory* HostPlatform::OpenTyped(std::string_view typed_dir) { return TakeOpened(typed_paths_.Open(typed_dir)); }
 
 // The directory `opened` leads to, as a base of the read-ahead; null when it
 // could not be opened, and a failure of the host kept as the search status.

@@ -131,7 +131,7 @@ class Host16Platform final : public HostPlatform {
     if (!listing.is_host_root) AddDotEntries(listing);
   }
 
-  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) override {
+  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) const override {
     for (const ListedEntry& entry : listing.entries) {
       if (entry.shown_length > 0 && listing.ShownName(entry)[0] != '.' &&
           EqualsIgnoringAsciiCase(listing.ShownName(entry), typed)) {

@@ -74,7 +74,7 @@ class Host32Platform final : public HostPlatform {
 
   // A component not found as typed names the first entry, in directory
   // order, whose name differs from it only in ASCII case.
-  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) override {
+  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) const override {
     for (const ListedEntry& entry : listing.entries) {
       if (EqualsIgnoringAsciiCase(listing.HostName(entry), typed)) return &entry;
     }

@@ -26,6 +26,7 @@
 #include "platform/posix/read_ahead/system/mount_table.h"
 #include "platform/posix/search_pool.h"
 #include "platform/posix/standard_output.h"
+#include "platform/posix/typed_paths.h"
 #include "platform/typed_path.h"
 
 namespace dirgauge {
@@ -57,10 +58,6 @@ class HostPlatform : public Platform, public EntryNaming {
   static void IgnoreSignal(int signal);
 
  protected:
-  // The entry a typed path component means when no entry has exactly that
-  // name, or null.
-  virtual const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) = 0;
-
   // Reads and names the entries of the directory `dir_fd`, through a
   // descriptor of its own: `dir_fd` may be open only to pass through.
   bool ReadNamed(int dir_fd, Listing& listing) { return reader_.ReadNamed(dir_fd, listing, buffer_); }
@@ -72,7 +69,7 @@ class HostPlatform : public Platform, public EntryNaming {
 
   // Remembers the text CurrentDirectory handed out, so that a search of it
   // starts in the working directory itself whatever its host names are.
-  void RememberCurrentDirectory(const std::string& shown) { current_shown_ = shown; }
+  void RememberCurrentDirectory(const std::string& shown) { typed_paths_.RememberCurrentDirectory(shown); }
 
  private:
   struct Search;
@@ -88,9 +85,6 @@ class HostPlatform : public Platform, public EntryNaming {
   Directory* OpenTyped(std::string_view typed_dir);
   Directory* TakeOpened(const Opened& opened);
   void KeepFailure(HostStatus status);
-  Opened ResolveTyped(std::string_view dir);
-  Opened ResolveByComponents(std::string_view rest, bool from_root);
-  Opened OpenTypedComponent(int dir_fd, const std::string& component);
   int NextEntry(Search* search, ffblk* rec);
   bool TakeEnteredChild(Search* search, std::size_t index);
   void DropTakenChild(Search* search);
@@ -104,8 +98,8 @@ class HostPlatform : public Platform, public EntryNaming {
   LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;
   OpenSearches<Search> open_;
-  std::vector<char> buffer_;
-  std::string current_shown_;
+  TypedPaths typed_paths_{reader_, *this};
+  std::vector<char> buffer_;  // the flavour's, for ReadNamed
 
   HostStatus search_status_ = HostStatus::kOk;
   LinksCountedOnce links_;

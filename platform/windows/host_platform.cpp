@@ -152,12 +152,8 @@ std::wstring& WinHostPlatform::HostPathOf(const Search* search) {
 // letter case, 8.3 names), except the working directory as CurrentDirectory
 // showed it, whose names might not read back.
 std::wstring WinHostPlatform::HostDirectoryOfTyped(std::string_view typed_dir) const {
-  const std::size_t shown = current_shown_.size();
-  const bool in_current =
-      shown > 0 && typed_dir.substr(0, shown) == current_shown_ &&
-      (typed_dir.size() == shown || IsSeparator(typed_dir[shown]) || IsSeparator(current_shown_.back()));
-  if (!in_current) return FullHostDirectory(WideFromUtf8(typed_dir));
-  std::string_view rest = typed_dir.substr(shown);
+  std::string_view rest;
+  if (!WithinShownDirectory(typed_dir, current_shown_, &rest)) return FullHostDirectory(WideFromUtf8(typed_dir));
   while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
   if (rest.empty()) return current_host_;
   return FullHostDirectory(L".\\" + WideFromUtf8(rest));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,15 +15,19 @@
 
 namespace dirgauge {
 
-// How an edition's host names the entries of a directory: the one thing the
-// two editions read differently.
+// How an edition's host names the entries of a directory, the one thing
+// the two editions read differently: the names its searches show, and which
+// entry a typed name means. It keeps no state of its own.
 class EntryNaming {
  public:
   // Gives every entry of `listing` the name searches show for it; may add
   // entries the edition lists ("." and "..") or leave out one it has no
-  // name for. Runs on the scan's thread and on workers' at the same time,
-  // so it keeps no state of its own.
+  // name for. Runs on the scan's thread and on workers' at the same time.
   virtual void NameEntries(Listing& listing) const = 0;
+
+  // The entry a typed path component means when no entry has exactly that
+  // name, or null.
+  virtual const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) const = 0;
 
  protected:
   ~EntryNaming() = default;

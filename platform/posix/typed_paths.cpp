@@ -1,6 +1,5 @@
-// Typed paths resolved on the POSIX host: a drive letter, either separator,
-// and a fallback that matches a component the flavour's way when it does not
-// exist as typed.
+#include "platform/posix/typed_paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/host_platform.h"
 #include "platform/posix/read_ahead/system/dir_reader.h"
 #include "platform/typed_path.h"
 
@@ -33,22 +31,15 @@ std::string HostPathOf(std::string_view rest, bool from_root) {
 
 }  // namespace
 
-// A typed path, ending in a separator: an optional drive letter (only C:
-// exists), separators of either kind, relative to the working directory
-// unless it starts with a separator, so "C:\" is the root and "C:docs\" is
-// relative. The host resolves it as it stands first, so that directories one
-// may pass through but not list are no obstacle; only when a component does
-// not exist as typed is it looked up the flavour's way, one component at a
+// Relative to the working directory unless it starts with a separator. The
+// host resolves it as it stands first, so that directories one may pass
+// through but not list are no obstacle; only when a component does not
+// exist as typed is it looked up the edition's way, one component at a
 // time.
-Opened HostPlatform::ResolveTyped(std::string_view dir) {
+Opened TypedPaths::Open(std::string_view dir) {
   std::string_view rest = dir;
   bool from_root = false;
-  const bool in_current = !current_shown_.empty() && dir.substr(0, current_shown_.size()) == current_shown_ &&
-                          (dir.size() == current_shown_.size() || IsSeparator(dir[current_shown_.size()]) ||
-                           IsSeparator(current_shown_.back()));
-  if (in_current) {
-    rest = dir.substr(current_shown_.size());
-  } else {
+  if (!WithinShownDirectory(dir, current_shown_, &rest)) {
     if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
       if (rest[0] != 'C' && rest[0] != 'c') return {};
       rest.remove_prefix(2);
@@ -57,7 +48,7 @@ Opened HostPlatform::ResolveTyped(std::string_view dir) {
   }
   const Opened opened = OpenForListing(AT_FDCWD, HostPathOf(rest, from_root).c_str());
   if (opened.IsOpen() || !(opened.NoSuchEntry() || opened.NameTooLong())) return opened;
-  return ResolveByComponents(rest, from_root);
+  return OpenByComponents(rest, from_root);
 }
 
 namespace {
@@ -76,7 +67,7 @@ Opened OpenBelowAndClose(int dir_fd, const OpenAt& open_at) {
 
 }  // namespace
 
-Opened HostPlatform::ResolveByComponents(std::string_view rest, bool from_root) {
+Opened TypedPaths::OpenByComponents(std::string_view rest, bool from_root) {
   Opened opened = OpenPassage(AT_FDCWD, from_root ? "/" : ".");
   while (opened.IsOpen()) {
     while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
@@ -84,23 +75,24 @@ Opened HostPlatform::ResolveByComponents(std::string_view rest, bool from_root) 
     std::size_t end = 0;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     const std::string component(rest.substr(0, end));
-    opened = OpenBelowAndClose(opened.fd, [&](int dir_fd) { return OpenTypedComponent(dir_fd, component); });
+    opened = OpenBelowAndClose(opened.fd, [&](int dir_fd) { return OpenComponent(dir_fd, component); });
     rest.remove_prefix(end);
   }
   if (!opened.IsOpen()) return opened;
   return OpenBelowAndClose(opened.fd, [](int dir_fd) { return OpenForListing(dir_fd, "."); });
 }
 
-// Only a name the directory does not hold is matched the flavour's way: an
+// Only a name the directory does not hold is matched the edition's way: an
 // entry of exactly the typed name, even a dangling link, a file or a FIFO,
 // is the one meant.
-Opened HostPlatform::OpenTypedComponent(int dir_fd, const std::string& component) {
+Opened TypedPaths::OpenComponent(int dir_fd, const std::string& component) {
   const Opened opened = OpenPassage(dir_fd, component.c_str());
   if (opened.IsOpen() || !opened.NoSuchEntry()) return opened;
   struct stat info {};
   if (fstatat(dir_fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return opened;
   Listing listing;
-  const ListedEntry* match = ReadNamed(dir_fd, listing) ? MatchTyped(listing, component) : nullptr;
+  const ListedEntry* match =
+      reader_.ReadNamed(dir_fd, listing, buffer_) ? naming_.MatchTyped(listing, component) : nullptr;
   if (match == nullptr) return opened;
   return OpenPassage(dir_fd, std::string(listing.HostName(*match)).c_str());
 }
