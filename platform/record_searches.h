@@ -10,12 +10,24 @@
 // this type.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/platform.h"
 #include "platform/search_pattern.h"
 
 namespace dirgauge {
+
+// Hands out an entry in `rec`: its size, attributes and name, cut to the
+// record's room.
+inline void FillRecord(ffblk* rec, std::int64_t size, std::uint8_t attrib, std::string_view name) {
+  const std::size_t length = name.size() < sizeof rec->ff_name ? name.size() : sizeof rec->ff_name - 1;
+  rec->ff_fsize = size;
+  rec->ff_attrib = attrib;
+  std::memcpy(rec->ff_name, name.data(), length);
+  rec->ff_name[length] = '\0';
+}
 
 template <class Host>
 struct RecordSearches {

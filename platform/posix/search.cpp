@@ -71,9 +71,7 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
       continue;
     }
     search->current = search->next;
-    rec->ff_fsize = entry.size;
-    rec->ff_attrib = entry.attrib;
-    std::memcpy(rec->ff_name, listing.ShownNameText(entry), std::size_t{entry.shown_length} + 1);
+    FillRecord(rec, entry.size, entry.attrib, listing.ShownName(entry));
     return 0;
   }
   return 1;

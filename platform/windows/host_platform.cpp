@@ -182,11 +182,7 @@ int WinHostPlatform::NextEntry(Search* search, ffblk* rec) {
     const WinEntry& entry = search->entries[search->next++];
     if (!SearchShows(search->mask, entry.attrib)) continue;
     search->current = search->next;
-    rec->ff_fsize = entry.size;
-    rec->ff_attrib = entry.attrib;
-    const std::size_t length = std::min(entry.shown.size(), sizeof rec->ff_name - 1);
-    std::memcpy(rec->ff_name, entry.shown.data(), length);
-    rec->ff_name[length] = '\0';
+    FillRecord(rec, entry.size, entry.attrib, entry.shown);
     return 0;
   }
   return 1;

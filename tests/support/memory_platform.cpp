@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/record_searches.h"
 #include "platform/search_pattern.h"
 #include "platform/typed_path.h"
 
@@ -62,32 +63,26 @@ int MemoryPlatform::Start(std::string dir, ffblk* rec, unsigned attrib) {
   searches_.push_back(search);
   rec->ff_reserved = search;
   if (directories_.find(search->dir) == directories_.end()) return 1;
-  return Next(search, rec);
+  return NextEntry(search, rec);
 }
 
-int MemoryPlatform::FindNext(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  return search == nullptr ? 1 : Next(search, rec);
-}
+int MemoryPlatform::FindNext(ffblk* rec) { return RecordSearches<MemoryPlatform>::Next(*this, rec); }
 
-void MemoryPlatform::FindClose(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr) return;
+void MemoryPlatform::FindClose(ffblk* rec) { RecordSearches<MemoryPlatform>::Close(*this, rec); }
+
+void MemoryPlatform::Release(Search* search) {
   std::erase(searches_, search);
   delete search;
-  rec->ff_reserved = nullptr;
 }
 
-int MemoryPlatform::Next(Search* search, ffblk* rec) {
+int MemoryPlatform::NextEntry(Search* search, ffblk* rec) {
   const auto directory = directories_.find(search->dir);
   if (directory == directories_.end()) return 1;
   const std::vector<Entry>& entries = directory->second;
   while (search->next < entries.size()) {
     const Entry& entry = entries[search->next++];
     if (!SearchShows(search->mask, entry.attrib)) continue;
-    rec->ff_fsize = entry.size;
-    rec->ff_attrib = entry.attrib;
-    std::memcpy(rec->ff_name, entry.name.c_str(), entry.name.size() + 1);
+    FillRecord(rec, entry.size, entry.attrib, entry.name);
     return 0;
   }
   return 1;

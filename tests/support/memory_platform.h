@@ -13,6 +13,7 @@
 
 #include "platform/block_outputs.h"
 #include "platform/platform.h"
+#include "platform/record_searches.h"
 
 namespace dirgauge {
 
@@ -69,6 +70,8 @@ class MemoryPlatform final : public Platform {
   }
 
  private:
+  friend struct RecordSearches<MemoryPlatform>;
+
   struct Entry {
     std::string name;
     std::int64_t size;
@@ -88,7 +91,8 @@ class MemoryPlatform final : public Platform {
   int Start(std::string dir, ffblk* rec, unsigned attrib);
   WriteOutcome WriteNow(int handle, const char* data, std::size_t size);
   void SendAllHeld();
-  int Next(Search* search, ffblk* rec);
+  int NextEntry(Search* search, ffblk* rec);
+  void Release(Search* search);
 
   std::map<std::string, std::vector<Entry>, std::less<>> directories_;
   std::optional<std::string> current_ = "C:\\";

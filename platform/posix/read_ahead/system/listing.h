@@ -36,7 +36,6 @@ struct Listing {
   std::string_view ShownName(const ListedEntry& entry) const {
     return {names.data() + entry.shown, entry.shown_length};
   }
-  const char* ShownNameText(const ListedEntry& entry) const { return names.data() + entry.shown; }
 
   // Appends a name and returns its offset.
   std::uint32_t AddName(std::string_view text) {
