@@ -40,7 +40,7 @@ void StarvedWalk::TakeOver(const std::vector<Directory*>& bases) {
     const int fd = ledger_.TakeDescriptor(dir);
     if (fd >= 0) {
       dir->identity_known = Identify(fd, &dir->identity) || dir->identity_known;
-      if (cwd_at_ == nullptr && dir->parent == nullptr) SettleIn(dir, fd);
+      if (cwd_at_ == nullptr && dir->parent == nullptr) ChangeIntoBase(dir, fd);
       close(fd);
     }
     const int state = dir->state.load();
@@ -53,13 +53,13 @@ void StarvedWalk::TakeOver(const std::vector<Directory*>& bases) {
 }
 
 void StarvedWalk::TakeBase(Directory* base, int fd) {
-  if (cwd_at_ == nullptr) SettleIn(base, fd);
+  if (cwd_at_ == nullptr) ChangeIntoBase(base, fd);
 }
 
 // The working directory becomes the base `fd` names: the scan's place from
 // now on. The base's absolute path, which no move below it changes, is the
 // way back when the way up through ".." no longer leads where it did.
-void StarvedWalk::SettleIn(Directory* base, int fd) {
+void StarvedWalk::ChangeIntoBase(Directory* base, int fd) {
   if (fchdir(fd) != 0) return;
   cwd_at_ = base;
   base->refs.fetch_add(1);

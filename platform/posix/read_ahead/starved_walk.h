@@ -59,7 +59,7 @@ class StarvedWalk {
   void LetGo();
 
  private:
-  void SettleIn(Directory* base, int fd);
+  void ChangeIntoBase(Directory* base, int fd);
   Opened Failed() const { return {-1, failure_}; }
   Opened Open(const char* name);
   int OpenStep(const char* name) { return Open(name).fd; }
