@@ -1,10 +1,10 @@
-// Independent models of the arithmetic and naming the fuzz harnesses check
-// the programs against. Each is written from the rule it models, as plainly
-// as possible and without regard for speed: exact rationals for the 6-byte
-// reals and for the extended-precision steps of the 32-bit shares, printf
-// for their text, and a literal reading of the 8.3 alias rule. Nothing here
-// depends on the host's floating-point formats, so the models mean the same
-// on every CPU.
+// Independent models of the arithmetic and naming the suite and the fuzz
+// harnesses check the programs against: the suite's oracle. Each is written
+// from the rule it models, as plainly as possible and without regard for
+// speed: exact rationals for the 6-byte reals and for the extended-precision
+// steps of the 32-bit shares, printf for their text, and a literal reading
+// of the 8.3 alias rule. Nothing here depends on the host's floating-point
+// formats, so the models mean the same on every CPU.
 #pragma once
 
 #include <algorithm>
