@@ -1,213 +1,23 @@
-// The DOS edition on an in-memory drive: its report file, its run-time
-// errors, its driver and the heap and stack budgets that bound its trees.
+// The DOS edition's driver on an in-memory drive: its report, its stops and
+// the heap and stack budgets that bound its trees.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <new>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "dirgauge16/dirgauge16.h"
-#include "dirgauge16/report_file.h"
 #include "dirgauge16/runtime_error.h"
-#include "tests/support/forwarding_platform.h"
+#include "tests/support/dos_ending.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/memory_trees.h"
 #include "tests/support/reference_report.h"
 
-namespace dirgauge {
+namespace dirgauge::testing {
 namespace {
 
 constexpr int kOut = 1;
-
-// Remembers the last write asked of handle 1, whether the memory platform
-// let it through or not: after a stop that is the run-time error message.
-// Its first search may fail as a host's would.
-class Watched final : public testing::ForwardingPlatform {
- public:
-  explicit Watched(MemoryPlatform& inner) : ForwardingPlatform(inner) {}
-  std::string last_write;
-  HostStatus first_search = HostStatus::kOk;
-  HostStatus prepared = HostStatus::kOk;
-
-  HostStatus Prepare() override { return prepared; }
-
-  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
-    if (first_search != HostStatus::kOk) return 1;
-    return ForwardingPlatform::FindFirst(pattern, rec, attrib);
-  }
-  HostStatus SearchStatus() override { return first_search; }
-
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
-    if (handle == kOut) last_write.assign(data, size);
-    return ForwardingPlatform::Write(handle, data, size);
-  }
-};
-
-struct Ending {
-  int status = -1;
-  std::string message;  // the run-time error line; empty after a complete run
-};
-
-Ending Finish(const std::function<int()>& run, Watched& host) {
-  try {
-    return {run(), ""};
-  } catch (const MemoryPlatform::ExitCalled& exit) {
-    return {exit.status, host.last_write};
-  }
-}
-
-// ---- The report file ---------------------------------------------------------
-
-TEST(ReportFile, OnAFileOnlyFullBlocksAndTheCloseReachTheHost) {
-  MemoryPlatform memory;
-  memory.SetHandleKind(HandleKind::kFileOrPipe);
-  ReportFile file(memory);
-  file.Write(std::string(100, 'a'), place::kWriteSize);
-  EXPECT_TRUE(memory.Writes(kOut).empty());
-  file.WriteLine(std::string(200, 'b'), place::kWritePath);
-  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{128, 128}));
-  file.Close(place::kCloseReport);
-  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{128, 128, 46}));
-  EXPECT_EQ(memory.Output(kOut), std::string(100, 'a') + std::string(200, 'b') + "\r\n");
-}
-
-TEST(ReportFile, OnACharacterDeviceEveryStatementGoesOutAtItsEnd) {
-  MemoryPlatform memory;
-  memory.SetHandleKind(HandleKind::kCharacterDevice);
-  ReportFile file(memory);
-  file.Write("abc", place::kWriteSize);
-  file.WriteLine(std::string(200, 'b'), place::kWritePath);  // fills the buffer once on the way
-  file.Write("", place::kWriteShareOfParent);                // nothing to send, nothing sent
-  file.Close(place::kCloseReport);
-  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{3, 128, 74}));
-}
-
-// Statements of 100, 300 and 10 bytes at places P1, P2, P3, then the close;
-// the host writing each block by itself, holding two blocks, or holding all.
-// Where the host holds blocks, it writes fewer times, but every ending is
-// the same: the same bytes, the same number at the same place.
-TEST(ReportFile, AFailedWriteStopsAtTheCheckOfItsStatement) {
-  constexpr CodePlace kP1{0x0001, 0x0001};
-  constexpr CodePlace kP2{0x0001, 0x0002};
-  constexpr CodePlace kP3{0x0001, 0x0003};
-  struct Case {
-    const char* what;
-    HandleKind kind;
-    std::size_t fail_after;
-    int error;
-    std::optional<int> status;  // nullopt: the run goes on to the end
-    CodePlace place;
-    std::size_t written;
-    std::size_t requests;  // writes the host was asked for before the message
-  };
-  const HandleKind kFile = HandleKind::kFileOrPipe;
-  const HandleKind kDevice = HandleKind::kCharacterDevice;
-  const Case cases[] = {
-      {"a file that takes nothing is full", kFile, 0, 0, 101, kP2, 0, 1},
-      {"the rest of a failed statement is not sent", kFile, 256, 0, 101, kP2, 256, 3},
-      {"the last block goes at the close", kFile, 400, 0, 101, place::kCloseReport, 400, 4},
-      {"a torn last block is a full disk too", kFile, 405, 0, 101, place::kCloseReport, 405, 4},
-      {"the host's code wins over 101", kFile, 400, 5, 5, place::kCloseReport, 400, 4},
-      {"a device refusing a block", kDevice, 100, 6, 6, kP2, 100, 2},
-      {"a device taking less is no error", kDevice, 150, 0, std::nullopt, {}, 150, 5},
-  };
-  for (const std::size_t held : {std::size_t{0}, std::size_t{256}, std::size_t{65536}})
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what + std::string(", the host holding ") + std::to_string(held) + " bytes");
-      MemoryPlatform memory;
-      memory.SetHandleKind(c.kind);
-      memory.FailWrites(kOut, c.fail_after, c.error);
-      memory.HoldUpTo(held);
-      Watched host(memory);
-      const Ending ending = Finish(
-          [&] {
-            ReportFile file(host);
-            file.Write(std::string(100, '1'), kP1);
-            file.Write(std::string(300, '2'), kP2);
-            file.Write(std::string(10, '3'), kP3);
-            file.Close(place::kCloseReport);
-            return 0;
-          },
-          host);
-      EXPECT_EQ(memory.Output(kOut).size(), c.written);
-      const bool one_by_one = held == 0 || c.kind == kDevice;
-      if (c.status) {
-        EXPECT_EQ(ending.status, *c.status);
-        EXPECT_EQ(ending.message, RunErrorMessage(*c.status, c.place));
-        if (one_by_one) {
-          EXPECT_EQ(memory.Writes(kOut).size(), c.requests + 1);
-        }
-      } else {
-        EXPECT_EQ(ending.status, 0);
-        if (one_by_one) {
-          EXPECT_EQ(memory.Writes(kOut).size(), c.requests);
-        }
-      }
-    }
-}
-
-// Held blocks go out in one write each time the host's room is full, at the
-// end of the header (SendHeld) and at the close.
-TEST(ReportFile, AHostThatHoldsBlocksWritesThemTogether) {
-  MemoryPlatform memory;
-  memory.SetHandleKind(HandleKind::kFileOrPipe);
-  memory.HoldUpTo(256);
-  ReportFile file(memory);
-  file.Write(std::string(300, 'a'), place::kWriteSize);
-  EXPECT_TRUE(memory.Writes(kOut).empty());
-  file.Write(std::string(300, 'b'), place::kWriteSize);
-  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{256}));
-  file.SendHeld();
-  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{256, 256}));
-  file.Close(place::kCloseReport);
-  EXPECT_EQ(memory.Writes(kOut), (std::vector<std::size_t>{256, 256, 88}));
-  EXPECT_EQ(memory.Output(kOut), std::string(300, 'a') + std::string(300, 'b'));
-}
-
-TEST(RunError, TheMessageHasThreeDigitsAndAnUpperCaseHexPlace) {
-  EXPECT_EQ(RunErrorMessage(5, {0x0000, 0x0010}), "Runtime error 005 at 0000:0010.\r\n");
-  EXPECT_EQ(RunErrorMessage(203, {0x1A2B, 0xC0DE}), "Runtime error 203 at 1A2B:C0DE.\r\n");
-  EXPECT_EQ(RunErrorMessage(101, {0xFFFF, 0x0000}), "Runtime error 101 at FFFF:0000.\r\n");
-}
-
-// ---- The command tail ------------------------------------------------------
-
-TEST(CommandTail, OnlyTheFirstArgumentOfTheDosTailCounts) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string first;
-  };
-  const Case cases[] = {
-      {{}, ""},
-      {{""}, ""},
-      {{"", "C:\\DOS"}, "C:\\DOS"},  // the join leaves a leading blank
-      {{"first", "second"}, "first"},
-      {{"  C:\\DOS  "}, "C:\\DOS"},
-      {{"C:\\MY DIR"}, "C:\\MY"},        // no quoting: a blank always separates
-      {{"\"C:\\MY DIR\""}, "\"C:\\MY"},  // and quotes stay in the argument
-      {{"a\tb"}, "a"},
-      {{"a\x01"
-        "b"},
-       "a"},                                         // every code up to 32 separates
-      {{"\xc3\xa9t\xc3\xa9"}, "\xc3\xa9t\xc3\xa9"},  // bytes above 127 do not
-      {{"a\x7f"}, "a\x7f"},
-      {{std::string(130, 'x')}, std::string(127, 'x')},
-      {{std::string(126, 'x'), "yz"}, std::string(126, 'x')},
-      {{std::string(120, 'x'), "C:\\DOS"}, std::string(120, 'x')},
-  };
-  for (const Case& c : cases) {
-    std::vector<const char*> argv = {"dirgauge16"};
-    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
-    EXPECT_EQ(FirstArgumentOfCommandTail(static_cast<int>(argv.size()), argv.data()), c.first)
-        << "with " << c.args.size() << " arguments, the first " << (c.args.empty() ? "" : c.args[0]);
-  }
-}
-
-// ---- The driver --------------------------------------------------------------
 
 const std::string kRule = testing::ReferenceRule16();
 
@@ -528,4 +338,4 @@ TEST(RunError, EveryStopOfARunNamesAPlaceOfItsOwnInProgramOrder) {
 }
 
 }  // namespace
-}  // namespace dirgauge
+}  // namespace dirgauge::testing
