@@ -1,14 +1,13 @@
-// What both POSIX host flavours share: searches served from whole-directory
-// listings (search.cpp), children opened relative to the search that found
-// them (child_search.cpp), typed paths resolved with drive letters, either
-// separator and a fallback that ignores case (typed_resolution.cpp), hard
-// links counted once (links_once.h), a directory never entered twice on the
-// path (path_guard.h), search records kept for the next search
-// (search_pool.h), standard output (standard_output.cpp) and the process
-// services (process.cpp). A flavour decides how entries are named (it is
-// the EntryNaming its directories are read with) and how a typed name is
-// matched, and how capacity, current directory and write errors are
-// reported.
+// What both POSIX host flavours share: the search adapter, which serves the
+// searches from whole-directory listings the read-ahead reads (search.cpp)
+// and opens children through the search that found them (child_search.cpp),
+// with typed paths resolved by TypedPaths, hard links counted once
+// (links_once.h), a directory never entered twice on the path
+// (path_guard.h) and search records kept for the next search
+// (search_pool.h); standard output (standard_output.h); and the process
+// services (process.cpp). A flavour decides how entries are named and which
+// entry a typed name means (it is the EntryNaming its directories are read
+// with), and how capacity, current directory and write errors are reported.
 #pragma once
 
 #include <cstdint>
