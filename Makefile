@@ -67,25 +67,22 @@ analyse:
 ## speed and memory against du, gdu, ncdu and the floor
 bench:
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
+	@GNUMAKEFLAGS=--no-print-directory cmake --build --preset release -j $(JOBS)
 	@DIRGAUGE=$(CURDIR)/build/release/dirgauge/dirgauge ./bench/run.sh
 
-## install the programs and man pages under PREFIX
+## install the programs, the snapshot job and the man pages under PREFIX
 install:
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
-	cmake --install build/release --prefix $(PREFIX)
+	@GNUMAKEFLAGS=--no-print-directory cmake --build --preset release -j $(JOBS)
+	@./tools/install.sh install build/release $(PREFIX)
 
+# It removes the files and the folders that `make install` made, and may
+# run again: with nothing left to remove it says so.
 ## remove what `make install` installed
 uninstall:
-	@manifest=build/release/install_manifest.txt; \
-	if [ ! -f $$manifest ]; then echo "uninstall: nothing to remove: $$manifest is missing (make install writes it)" >&2; exit 1; fi; \
-	while IFS= read -r file || [ -n "$$file" ]; do \
-	  if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "removed $$file"; fi; \
-	done < $$manifest; \
-	rm -f $$manifest
+	@./tools/install.sh uninstall build/release
 
-# Both programs as Windows .exe files (MinGW-w64 cross build), into
+# The three programs as Windows .exe files (MinGW-w64 cross build), into
 # build/windows/.
 ## the Windows .exe files, into build/windows/
 windows:

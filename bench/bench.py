@@ -43,6 +43,9 @@ import trees
 from common import (BENCH_DIR, FLOORWALK_SRC, MKTREE, REPO, core_count, cpu_steps, die, env_int,
                     log, pinned, sha256_of)
 
+sys.path.insert(0, str(REPO / "tools"))
+import report_format  # noqa: E402
+
 # Where the measured commands write their output (tmpfs when there is one).
 SINK_DIR = Path("/dev/shm") if Path("/dev/shm").is_dir() else Path(os.environ.get("TMPDIR", "/tmp"))
 OUTPUT_FILE = SINK_DIR / "dirgauge-bench-output"
@@ -244,16 +247,13 @@ def futex_calls(command):
     return int(match.group(1)) if match else 0
 
 
-# A report line: size, two shares, then one blank and the indentation.
-REPORT_LINE = re.compile(rb"^ *(-?\d+) +-?\d+\.\d\d% +-?\d+\.\d\d% ( +)\S")
-
-
 def run_report(dirgauge, tree, prefix, save=None):
     """Run dirgauge once into a pipe and summarise what it printed; with
     `save`, keep the report in that file (the floor with the report copies it)."""
     digest = hashlib.sha256()
-    size = lines = 0
+    size = 0
     root_total = None
+    reader = report_format.Reader()
     kept = open(save, "wb") if save else None
     proc = subprocess.Popen(prefix + [dirgauge, str(tree)], stdout=subprocess.PIPE, env=clean_env())
     for line in proc.stdout:
@@ -261,15 +261,13 @@ def run_report(dirgauge, tree, prefix, save=None):
             kept.write(line)
         digest.update(line)
         size += len(line)
-        match = REPORT_LINE.match(line)
-        if match:
-            lines += 1
-            if root_total is None and len(match.group(2)) == 2:
-                root_total = int(match.group(1))
+        directory = reader.feed(line)
+        if directory and directory.depth == 0:
+            root_total = directory.total
     status = proc.wait()
     if kept:
         kept.close()
-    return dict(status=status, bytes=size, lines=lines, root=root_total, sha=digest.hexdigest())
+    return dict(status=status, bytes=size, lines=reader.directories, root=root_total, sha=digest.hexdigest())
 
 
 def check_dirgauge(dirgauge, tree, stamp, save):

@@ -12,7 +12,9 @@ find_program(CMAKE_RC_COMPILER NAMES ${DIRGAUGE_MINGW_TRIPLE}-windres REQUIRED)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Libraries and headers come from the cross compiler's own tree only.
+# Libraries and headers come from the cross compiler's own tree only
+# (zlib from libz-mingw-w64-dev is there).
+set(CMAKE_FIND_ROOT_PATH /usr/${DIRGAUGE_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -17,9 +17,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "how the bytes under a directory are sprea
 set(CPACK_PACKAGE_DESCRIPTION "dirgauge and dirgauge16 report the total size of every directory of a tree,
 with its share of its parent and of the drive; dirgauge16 writes the report
 as the DOS edition did. dirgauge-map turns a saved report into a treemap
-page, a sorted list or records for other tools, and compares two reports.
-Directories whose names begin with a dot are not counted, and a directory
-that cannot be read counts as empty.")
+page, a sorted list, records for other tools or metrics for node_exporter,
+and compares two reports or a history of many. dirgauge-snapshot, with its
+systemd timer, keeps a weekly compressed report of a directory and its
+pages. Directories whose names begin with a dot are not counted, and a
+directory that cannot be read counts as empty.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
@@ -45,8 +47,28 @@ else()
     dirgauge_gzip(${PROJECT_SOURCE_DIR}/man/${program}.1 ${docs}/${program}.1.gz)
     list(APPEND man_pages ${docs}/${program}.1.gz)
   endforeach()
+  dirgauge_gzip(${PROJECT_SOURCE_DIR}/man/dirgauge-snapshot.1 ${docs}/dirgauge-snapshot.1.gz)
+  list(APPEND man_pages ${docs}/dirgauge-snapshot.1.gz)
   dirgauge_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${docs}/changelog.gz)
   add_custom_target(compressed_docs ALL DEPENDS ${man_pages} ${docs}/changelog.gz)
+  # The scheduled reports: the script and its man page, the systemd units
+  # (disabled until a base is enabled) and the settings file. The units name
+  # the script without a folder, which systemd looks for in /usr/local/bin
+  # and /usr/bin alike.
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/dirgauge-snapshot DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/dirgauge-snapshot@.service
+                ${PROJECT_SOURCE_DIR}/packaging/dirgauge-snapshot@.timer
+          DESTINATION lib/systemd/system)
+  # /etc for the package (prefix /usr) as for Debian's own, PREFIX/etc for
+  # any other install, so that one under a home folder needs no root.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(dirgauge_etc /etc)
+    else()
+      set(dirgauge_etc \"\${CMAKE_INSTALL_PREFIX}/etc\")
+    endif()
+    file(INSTALL DESTINATION \"\${dirgauge_etc}/default\" TYPE FILE RENAME dirgauge
+         FILES \"${PROJECT_SOURCE_DIR}/packaging/default\")")
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${docs}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -55,6 +77,10 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The settings are the administrator's: an upgrade asks before it
+  # replaces an edited file.
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/conffiles "/etc/default/dirgauge\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/conffiles)
 endif()
 
 include(CPack)

@@ -20,8 +20,6 @@ void DirTree::Directory(const DirectoryEntry& entry) {
   depth_.push_back(entry.depth);
   bytes_.push_back(entry.bytes);
   own_.push_back(entry.bytes);
-  rel_value_.push_back(entry.rel.value);
-  abs_value_.push_back(entry.abs.value);
   names_.append(entry.name);
   name_at_.push_back(static_cast<std::uint32_t>(names_.size()));
   shares_.append(entry.rel.text);

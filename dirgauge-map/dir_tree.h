@@ -32,8 +32,6 @@ class DirTree final : public DirectorySink {
   std::string_view name(std::size_t i) const;
   std::string_view rel(std::size_t i) const;
   std::string_view abs(std::size_t i) const;
-  double rel_value(std::size_t i) const { return rel_value_[i]; }
-  double abs_value(std::size_t i) const { return abs_value_[i]; }
   std::int32_t first_child(std::size_t i) const { return first_child_[i]; }
   std::int32_t next_sibling(std::size_t i) const { return next_sibling_[i]; }
 
@@ -49,8 +47,6 @@ class DirTree final : public DirectorySink {
   std::vector<std::uint32_t> depth_;
   std::vector<std::int64_t> bytes_;
   std::vector<std::int64_t> own_;
-  std::vector<double> rel_value_;
-  std::vector<double> abs_value_;
   std::vector<std::uint32_t> name_at_;   // into names_, one more at the end
   std::vector<std::uint32_t> share_at_;  // into shares_: "rel abs", one more at the end
   std::vector<std::int32_t> first_child_;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/utf8.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -22,12 +24,10 @@ namespace dgmap::host {
 #ifdef _WIN32
 namespace {
 // Paths arrive in UTF-8 (the program's manifest asks for it); the host's
-// wide calls take UTF-16.
+// wide calls take UTF-16, whose units a wchar_t holds here.
 std::wstring Wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
+  const std::u16string wide = dirgauge::utf8::Utf16FromUtf8(text);
+  return {wide.begin(), wide.end()};
 }
 }  // namespace
 
@@ -88,6 +88,11 @@ std::optional<FileId> RegularFileOf(std::FILE* stream) {
   return IdOf(info);
 }
 std::FILE* OpenExisting(const std::string& path) { return _wfopen(Wide(path).c_str(), L"wb"); }
+std::optional<std::int64_t> ModifiedTime(std::FILE* stream) {
+  struct _stat64 facts {};
+  if (_fstat64(_fileno(stream), &facts) != 0 || (facts.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+  return static_cast<std::int64_t>(facts.st_mtime);
+}
 namespace {
 // ReplaceFile wants full paths (Wine refuses relative ones).
 std::wstring FullPath(const std::string& path) {
@@ -176,6 +181,12 @@ std::optional<FileId> RegularFileOf(std::FILE* stream) {
   struct stat facts {};
   if (fstat(fileno(stream), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
   return IdOf(facts);
+}
+
+std::optional<std::int64_t> ModifiedTime(std::FILE* stream) {
+  struct stat facts {};
+  if (fstat(fileno(stream), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(facts.st_mtime);
 }
 
 std::FILE* CreateNew(const std::string& path, const PathFacts* like) {

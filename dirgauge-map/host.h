@@ -50,6 +50,10 @@ PathFacts FactsOf(const std::string& path);
 // The file `stream` reads or writes, when it is a regular file.
 std::optional<FileId> RegularFileOf(std::FILE* stream);
 
+// When the regular file `stream` reads was last modified, in seconds since
+// 1970 (UTC); none for a pipe, a terminal or a device.
+std::optional<std::int64_t> ModifiedTime(std::FILE* stream);
+
 // Creates `path`, which must not exist yet, for writing bytes; null with
 // errno set on failure (EEXIST when it exists). With `like`, the facts of
 // the regular file it is to replace, it takes that file's permission bits

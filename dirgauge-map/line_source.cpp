@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dirgauge-map/gzip_input.h"
 #include "dirgauge-map/report_error.h"
 
 namespace dgmap {
@@ -11,6 +12,23 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 LineSource::LineSource(std::FILE* stream, std::size_t max_line)
     : stream_(stream), max_line_(max_line), buffer_(kBlock) {}
+
+LineSource::~LineSource() = default;
+
+std::string LineSource::damage() const { return gzip_ != nullptr ? gzip_->damage() : std::string(); }
+
+// The input's next bytes of text. The first block read decides whether the
+// input is compressed: then it goes to the inflater as its first bytes.
+std::size_t LineSource::ReadBytes(char* to, std::size_t room) {
+  if (gzip_ != nullptr) return gzip_->Read(to, room);
+  const std::size_t got = std::fread(to, 1, room, stream_);
+  if (got == 0 && std::ferror(stream_)) throw ReadFailure();
+  if (started_) return got;
+  started_ = true;
+  if (!IsGzipStart(std::string_view(to, got))) return got;
+  gzip_ = OpenGzipInput(stream_, std::string_view(to, got));
+  return gzip_->Read(to, room);
+}
 
 // Moves what is left of the buffer to its front and reads more behind it.
 // False when nothing more could be read.
@@ -25,14 +43,13 @@ bool LineSource::Refill() {
     if (buffer_.size() > max_line_) throw ReportError(line_number_ + 1, "a line end within 64 MiB");
     buffer_.resize(buffer_.size() * 2);
   }
-  const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+  const std::size_t got = ReadBytes(buffer_.data() + end_, buffer_.size() - end_);
   if (got == 0) {
-    if (std::ferror(stream_)) throw ReadFailure();
     eof_ = true;
     return false;
   }
   end_ += got;
-  bytes_read_ += got;
+  text_bytes_ += got;
   return true;
 }
 
@@ -51,7 +68,10 @@ bool LineSource::Next(SourceLine& line) {
     }
     const std::size_t pending = end_ - begin_;
     if (!Refill()) {
-      if (end_ == begin_) return false;
+      const std::string damaged = damage();
+      if (end_ == begin_ && (damaged.empty() || damage_shown_)) return false;
+      if (text_bytes_ == 0) throw ReportError(1, "a report inside the gzip data (" + damaged + ")");
+      damage_shown_ = true;
       line = SourceLine{std::string_view(buffer_.data() + begin_, end_ - begin_), false, ++line_number_};
       begin_ = end_;
       return true;

@@ -4,11 +4,19 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dirgauge-map/browse/browse.h"
 #include "dirgauge-map/growth.h"
+#include "dirgauge-map/growth_records.h"
+#include "dirgauge-map/history.h"
+#include "dirgauge-map/history_page.h"
+#include "dirgauge-map/history_records.h"
 #include "dirgauge-map/host.h"
+#include "dirgauge-map/metrics.h"
+#include "dirgauge-map/not_counted.h"
 #include "dirgauge-map/options.h"
 #include "dirgauge-map/output_file.h"
 #include "dirgauge-map/page.h"
@@ -46,14 +54,17 @@ bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportF
   const auto closer = [&] {
     if (stream != stdin) (void)std::fclose(stream);
   };  // read only: nothing to lose
+  report.modified = host::ModifiedTime(stream);
   if (const auto id = host::RegularFileOf(stream))
     files.push_back({*id, name == "-" ? "the report on standard input" : "the report " + name});
+  LineSource source(stream);
   try {
-    LineSource source(stream);
     report.end = ReadReport(source, report.tree);
   } catch (const ReportError& error) {
     closer();
-    Complain(Label(name) + ":" + std::to_string(error.line()) + ": expected " + error.expected());
+    const std::string damage = source.damage();
+    Complain(Label(name) + ":" + std::to_string(error.line()) + ": expected " + error.expected() +
+             (damage.empty() || error.expected().find(damage) != std::string::npos ? "" : " (" + damage + ")"));
     return false;
   } catch (const ReadFailure&) {
     const int reason = errno;
@@ -62,13 +73,30 @@ bool Read(const std::string& name, LoadedReport& report, std::vector<ReadReportF
     return false;
   }
   closer();
+  if (const std::string damage = source.damage(); !damage.empty() && !report.end.complete)
+    report.end.reason += " (" + damage + ")";
+  if (BaseLooksEmpty(report.tree))
+    Complain(Label(name) + ": " + std::string(kBaseLooksEmpty) + " (it holds 0 bytes and no subdirectory)");
   if (!report.end.complete)
     Complain(Label(name) + ": incomplete: " + report.end.reason + "; what follows shows the " +
              std::to_string(report.end.directories) + " directories before it");
   return true;
 }
 
+// OLD NEW with --top, --json or --csv.
+void WriteGrowthRecords(const Options& options, const DirTree& older, const DirTree& newer, TextOut& out) {
+  const Growth growth = CompareTrees(older, newer);
+  if (options.kind == OutputKind::Top)
+    WriteGrowthTop(older, newer, growth, options.top, out);
+  else if (options.kind == OutputKind::Json)
+    WriteGrowthJsonLines(older, newer, growth, out);
+  else
+    WriteGrowthCsv(older, newer, growth, out);
+}
+
 void WriteOutput(const Options& options, const std::vector<std::unique_ptr<LoadedReport>>& reports, TextOut& out) {
+  if (reports.size() == 2 && options.kind != OutputKind::Page)
+    return WriteGrowthRecords(options, reports[0]->tree, reports[1]->tree, out);
   const DirTree& tree = reports.back()->tree;
   switch (options.kind) {
     case OutputKind::Top:
@@ -80,6 +108,9 @@ void WriteOutput(const Options& options, const std::vector<std::unique_ptr<Loade
     case OutputKind::Csv:
       WriteCsv(tree, out);
       break;
+    case OutputKind::Metrics:
+      WriteMetrics(*reports.back(), options.depth.value_or(kDefaultMetricsDepth), out);
+      break;
     case OutputKind::Page:
       if (reports.size() == 1)
         WriteMapPage(*reports[0], out);
@@ -89,7 +120,49 @@ void WriteOutput(const Options& options, const std::vector<std::unique_ptr<Loade
   }
 }
 
+void WriteHistoryOutput(const Options& options, const History& history, TextOut& out) {
+  switch (options.kind) {
+    case OutputKind::Json:
+      WriteHistoryJson(history, out);
+      break;
+    case OutputKind::Page:
+      WriteHistoryPage(history, out);
+      break;
+    case OutputKind::Csv:
+      WriteHistoryCsv(history, out);
+      break;
+    case OutputKind::Top:
+      WriteHistoryTop(history, options.top, out);
+      break;
+    case OutputKind::Metrics:  // of one report: refused by ParseOptions
+      break;
+  }
+}
+
+// The reports full screen in the terminal until the user quits.
+int RunBrowse(const Options& options) {
+  if (const std::string refusal = BrowseRefusal(); !refusal.empty()) {
+    Complain(refusal);
+    return kFailed;
+  }
+  std::vector<std::unique_ptr<LoadedReport>> reports;
+  std::vector<ReadReportFile> files;  // nothing is written, so nothing can overwrite them
+  bool complete = true;
+  for (const std::string& name : options.reports) {
+    reports.push_back(std::make_unique<LoadedReport>());
+    if (!Read(name, *reports.back(), files)) return kFailed;
+    complete = complete && reports.back()->end.complete;
+  }
+  std::string error;
+  if (!Browse(reports, error)) {
+    Complain(error);
+    return kFailed;
+  }
+  return complete ? kDone : kIncomplete;
+}
+
 int Run(const Options& options) {
+  if (options.browse) return RunBrowse(options);
   if (options.kind == OutputKind::Page && (options.output.empty() || options.output == "-") &&
       host::IsTerminal(stdout)) {
     Complain("the map is an HTML page: name a file for it with -o map.html (or redirect standard output)");
@@ -98,11 +171,18 @@ int Run(const Options& options) {
   std::vector<std::unique_ptr<LoadedReport>> reports;
   std::vector<ReadReportFile> files;
   bool complete = true;
+  std::optional<History> history;
+  if (options.reports.size() >= kHistoryReports) history.emplace(options.reports.size());
   for (const std::string& name : options.reports) {
-    reports.push_back(std::make_unique<LoadedReport>());
-    if (!Read(name, *reports.back(), files)) return kFailed;
-    complete = complete && reports.back()->end.complete;
+    auto report = std::make_unique<LoadedReport>();
+    if (!Read(name, *report, files)) return kFailed;
+    complete = complete && report->end.complete;
+    if (history)
+      history->Add(std::move(report));  // keeps what the history needs
+    else
+      reports.push_back(std::move(report));
   }
+  if (history) history->Finish();
   OutputFile file(options.output, std::move(files));
   if (!file.Open()) {
     Complain(file.error());
@@ -110,7 +190,10 @@ int Run(const Options& options) {
   }
   {
     TextOut out(file.stream());
-    WriteOutput(options, reports, out);
+    if (history)
+      WriteHistoryOutput(options, *history, out);
+    else
+      WriteOutput(options, reports, out);
     out.Flush();
   }
   if (!file.Commit()) {

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "dirgauge-map/changes.h"
+#include "dirgauge-map/host_path.h"
+#include "dirgauge-map/not_counted.h"
 #include "dirgauge-map/packed_column.h"
 #include "dirgauge-map/page_assets.h"
 #include "dirgauge-map/sha256.h"
@@ -21,7 +24,18 @@ void WriteHead(TextOut& out) {
       << kPageBody << "\n";
 }
 
-void WriteTail(TextOut& out) { out << "</script>\n<script>" << kPageScript << "</script>\n</body>\n</html>\n"; }
+// The data is JSON in which no `<`, `>` or `&` stands unescaped (see
+// TextOut::JsonString), so that it can stand in an HTML comment, which no
+// `-->` can end early, where the parser passes over it fastest: a script
+// element's text is read twice as slowly in Chromium and a hundred times
+// as slowly in WebKit (25 s for 24 MB), an element's text slower too.
+void OpenData(TextOut& out) { out << "<div id=\"dg-data\" hidden><!--"; }
+
+void WriteTail(TextOut& out, const PageDataBlock& more = nullptr) {
+  out << "--></div>\n";
+  if (more) more(out);
+  out << "<script>" << kPageScript << "</script>\n</body>\n</html>\n";
+}
 
 void WriteFacts(const LoadedReport& report, TextOut& out) {
   const ReportFacts& facts = report.tree.facts();
@@ -34,18 +48,31 @@ void WriteFacts(const LoadedReport& report, TextOut& out) {
   out << ",\"baseKnown\":" << (facts.base_known ? "true" : "false")
       << ",\"complete\":" << (report.end.complete ? "true" : "false") << ",\"stop\":";
   out.JsonString(report.end.reason);
+  out << ",\"looksEmpty\":" << (BaseLooksEmpty(report.tree) ? "true" : "false") << ",\"hostSeparator\":";
+  const char separator = HostSeparator(report.tree);
+  out.JsonString(std::string_view(&separator, 1));
 }
 
-// The tree as packed columns in report order: depth (from which the page
-// rebuilds each parent), bytes, and the shares in hundredths with their
-// sign (so -0.00 stays -0.00); a share too large for that goes as its text.
-// The names follow in one string, each ended by a line feed (no name holds
-// one).
+// What the page says of every report, in the words the other views use.
+void WriteTexts(TextOut& out) {
+  out << "\"texts\":{\"notCounted\":";
+  out.JsonString(kNotCounted);
+  out << ",\"baseLooksEmpty\":";
+  out.JsonString(kBaseLooksEmpty);
+  out << "},";
+}
+
+// The tree as packed columns in report order: each directory's parent as
+// its distance back (0 for the base; small for most, so that the column
+// stays short), bytes, and the shares in hundredths with their sign (so
+// -0.00 stays -0.00); a share too large for that goes as its text. The
+// names follow in one string, each ended by a line feed (no name holds one).
 void WriteTreeColumns(const DirTree& tree, TextOut& out) {
-  PackedColumn depth, bytes, rel, abs;
+  PackedColumn parent, bytes, rel, abs;
   std::vector<std::size_t> rel_text, abs_text;
   for (std::size_t i = 0; i < tree.size(); ++i) {
-    depth.Add(tree.depth(i));
+    const std::int32_t up = tree.parent(i);
+    parent.Add(up == DirTree::kNone ? 0 : i - static_cast<std::size_t>(up));
     bytes.AddSigned(tree.bytes(i));
     bool negative = false;
     std::uint64_t hundredths = 0;
@@ -59,7 +86,7 @@ void WriteTreeColumns(const DirTree& tree, TextOut& out) {
     out << ",\"" << name << "\":";
     values.WriteJson(out);
   };
-  column("depth", depth);
+  column("parent", parent);
   column("bytes", bytes);
   column("rel", rel);
   column("abs", abs);
@@ -81,23 +108,61 @@ void WriteTreeColumns(const DirTree& tree, TextOut& out) {
   out << '"';
 }
 
+// Core's largest changes anywhere, in their order: each row's kind (0 the
+// own files of a directory in both reports, 1 a new directory, 2 a gone
+// one), where it is (the newer directory; for a gone one, its place among
+// the gone directories), and the change. A directory whose own files did
+// not change is no row, as in --top. (Only where the newer report holds
+// nothing is a gone row not among the gone directories: the page shows no
+// tree then.)
+void WriteLargestChanges(const DirTree& older, const DirTree& newer, const Growth& growth, TextOut& out) {
+  std::vector<std::int32_t> gone_at(older.size(), DirTree::kNone);
+  for (std::size_t k = 0; k < growth.gone.size(); ++k)
+    gone_at[static_cast<std::size_t>(growth.gone[k].older)] = static_cast<std::int32_t>(k);
+  PackedColumn kind, at, change;
+  std::uint64_t rows = 0;
+  for (const Change& row : LargestChanges(older, newer, growth)) {
+    if (row.kind == ChangeKind::kOwnFiles && row.change() == 0) continue;
+    if (row.kind == ChangeKind::kGone && gone_at[static_cast<std::size_t>(row.older)] == DirTree::kNone) continue;
+    kind.Add(row.kind == ChangeKind::kOwnFiles ? 0 : row.kind == ChangeKind::kNew ? 1 : 2);
+    at.Add(static_cast<std::uint64_t>(row.kind == ChangeKind::kGone ? gone_at[static_cast<std::size_t>(row.older)]
+                                                                    : row.newer));
+    change.AddSigned(row.change());
+    ++rows;
+  }
+  out << "\"changes\":{\"n\":" << rows << ",\"kind\":";
+  kind.WriteJson(out);
+  out << ",\"at\":";
+  at.WriteJson(out);
+  out << ",\"change\":";
+  change.WriteJson(out);
+  out << "}";
+}
+
 }  // namespace
 
-void WriteMapPage(const LoadedReport& report, TextOut& out) {
+void WriteMapPage(const LoadedReport& report, TextOut& out, const PageDataBlock& more) {
   WriteHead(out);
-  out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"map\",\"report\":{";
+  OpenData(out);
+  out << "{\"view\":\"map\",";
+  WriteTexts(out);
+  out << "\"report\":{";
   WriteFacts(report, out);
   out << "},";
   WriteTreeColumns(report.tree, out);
   out << "}";
-  WriteTail(out);
+  WriteTail(out, more);
 }
 
 void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const Growth& growth, TextOut& out) {
   WriteHead(out);
-  out << "<script type=\"application/json\" id=\"dg-data\">{\"view\":\"growth\",\"older\":{";
+  OpenData(out);
+  out << "{\"view\":\"growth\",";
+  WriteTexts(out);
+  out << "\"older\":{";
   WriteFacts(older, out);
-  out << ",\"total\":" << (older.tree.empty() ? std::int64_t{0} : older.tree.bytes(0)) << "},\"report\":{";
+  // As text: the page reads it exactly, where a JSON number would be a double.
+  out << ",\"total\":\"" << (older.tree.empty() ? std::int64_t{0} : older.tree.bytes(0)) << "\"},\"report\":{";
   WriteFacts(newer, out);
   out << "},";
   WriteTreeColumns(newer.tree, out);
@@ -119,7 +184,9 @@ void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const
     out.JsonStringPiece(older.tree.name(static_cast<std::size_t>(gone.older)));
     out << "\\n";
   }
-  out << "\"}}";
+  out << "\"},";
+  WriteLargestChanges(older.tree, newer.tree, growth, out);
+  out << "}";
   WriteTail(out);
 }
 

@@ -5,63 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "dirgauge-map/host_path.h"
 #include "dirgauge-map/human_units.h"
+#include "dirgauge-map/not_counted.h"
+#include "dirgauge-map/record_text.h"
 
 namespace dgmap {
-namespace {
-
-// Visits every directory in report order with its full path, keeping one
-// path string that grows and shrinks with the depth.
-template <typename Visit>
-void ForEachWithPath(const DirTree& tree, Visit visit) {
-  std::string path;
-  std::vector<std::size_t> ends;
-  for (std::size_t i = 0; i < tree.size(); ++i) {
-    const std::uint32_t depth = tree.depth(i);
-    ends.resize(depth);
-    path.resize(depth == 0 ? 0 : ends.back());
-    if (depth > 0) path.push_back('\\');
-    path.append(tree.name(i));
-    ends.push_back(path.size());
-    visit(i, std::string_view(path));
-  }
-}
-
-// Control bytes never reach a terminal: a report holds none, but a file
-// that only looks like one might.
-std::string Printable(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return result;
-}
-
-// A path as a spreadsheet must take it: as text. A cell that begins with
-// =, +, - or @ is read as a formula (one that can fetch from the network or
-// run a program), so such a path gets a leading ', which spreadsheets take
-// for "this is text". Control bytes become ?, as on a terminal, so no cell
-// begins with a tab or a carriage return either.
-std::string SpreadsheetText(std::string_view path) {
-  std::string text = Printable(path);
-  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) text.insert(0, 1, '\'');
-  return text;
-}
-
-}  // namespace
 
 void WriteCsv(const DirTree& tree, TextOut& out) {
-  out << "path,depth,total,own,rel,abs\r\n";
-  ForEachWithPath(tree, [&](std::size_t i, std::string_view path) {
+  out << "path,host_path,depth,total,own,rel,abs\r\n";
+  ForEachWithPaths(tree, [&](std::size_t i, std::string_view path, std::string_view host_path) {
     out.CsvField(SpreadsheetText(path));
+    out << ',';
+    out.CsvField(SpreadsheetText(host_path));
     out << ',' << static_cast<std::uint64_t>(tree.depth(i)) << ',' << tree.bytes(i) << ',' << tree.own(i) << ','
         << tree.rel(i) << ',' << tree.abs(i) << "\r\n";
   });
 }
 
 void WriteJsonLines(const DirTree& tree, TextOut& out) {
-  ForEachWithPath(tree, [&](std::size_t i, std::string_view path) {
+  ForEachWithPaths(tree, [&](std::size_t i, std::string_view path, std::string_view host_path) {
     out << "{\"path\":";
     out.JsonString(path);
+    out << ",\"host_path\":";
+    out.JsonString(host_path);
     out << ",\"depth\":" << static_cast<std::uint64_t>(tree.depth(i)) << ",\"total\":" << tree.bytes(i)
         << ",\"own\":" << tree.own(i) << ",\"rel\":" << tree.rel(i) << ",\"abs\":" << tree.abs(i) << "}\n";
   });
@@ -76,15 +43,17 @@ void WriteTop(const DirTree& tree, std::size_t count, bool by_own, TextOut& out)
   count = std::min(count, order.size());
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
                     [&](std::int32_t a, std::int32_t b) { return key(a) != key(b) ? key(a) > key(b) : a < b; });
+  // The report's shares are of the totals: beside own bytes they would
+  // mislead, so --own leaves them out.
+  out << kNotCounted << '\n' << AlignedRight("bytes", 20) << ' ' << AlignedRight("size", 10) << ' ';
+  if (!by_own) out << AlignedRight("%rel", 7) << ' ' << AlignedRight("%abs", 7) << ' ';
+  out << " path\n";
   for (std::size_t rank = 0; rank < count; ++rank) {
     const auto i = static_cast<std::size_t>(order[rank]);
-    std::string bytes = std::to_string(key(order[rank]));
-    std::string human = HumanBytes(key(order[rank]));
-    out << std::string(bytes.size() < 20 ? 20 - bytes.size() : 0, ' ') << bytes << ' '
-        << std::string(human.size() < 10 ? 10 - human.size() : 0, ' ') << human << ' '
-        << std::string(tree.rel(i).size() < 6 ? 6 - tree.rel(i).size() : 0, ' ') << tree.rel(i) << "% "
-        << std::string(tree.abs(i).size() < 6 ? 6 - tree.abs(i).size() : 0, ' ') << tree.abs(i) << "%  "
-        << Printable(tree.path(i)) << '\n';
+    out << AlignedRight(std::to_string(key(order[rank])), 20) << ' ' << AlignedRight(HumanBytes(key(order[rank])), 10)
+        << ' ';
+    if (!by_own) out << AlignedRight(tree.rel(i), 6) << "% " << AlignedRight(tree.abs(i), 6) << "% ";
+    out << ' ' << Printable(HostPath(tree, i)) << '\n';
   }
 }
 

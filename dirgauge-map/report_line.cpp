@@ -36,11 +36,6 @@ std::optional<PrintedShare> TakeShare(std::string_view& rest) {
   if (rest.substr(at, 2) != "% ") return std::nullopt;
   PrintedShare share;
   share.text = rest.substr(0, at);
-  // The value only orders and sizes things; the text is what is shown.
-  double whole = 0;
-  for (std::size_t i = digits_from; i < at - 3; ++i) whole = whole * 10 + (rest[i] - '0');
-  share.value = whole + ((rest[at - 2] - '0') * 10 + (rest[at - 1] - '0')) / 100.0;
-  if (digits_from == 1) share.value = -share.value;
   rest.remove_prefix(at + 2);
   return share;
 }

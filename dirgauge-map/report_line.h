@@ -7,11 +7,9 @@
 
 namespace dgmap {
 
-// A share as the report prints it: the text (sign, digits, point, two
-// decimals) and its value for sorting and drawing.
+// A share as the report prints it: sign, digits, point, two decimals.
 struct PrintedShare {
   std::string_view text;
-  double value = 0;
 };
 
 // The fields of a directory line. `after_shares` is everything after the

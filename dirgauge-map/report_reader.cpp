@@ -1,24 +1,26 @@
 #include "dirgauge-map/report_reader.h"
 
-#include <algorithm>
-
 #include "dirgauge-map/report_error.h"
 #include "dirgauge-map/stop_lines.h"
 
 namespace dgmap {
 namespace {
 
-constexpr std::string_view kBaseLabel = " base directory ";
-constexpr std::string_view kAbsolute = "absolute";
-constexpr std::size_t kHeaderLines = 8;
+namespace format = dirgauge::report_format;
+using format::EditionFormat;
+using format::kBaseLabel;
+using format::kCreditsStart;
+using format::kHeaderLines;
+constexpr std::size_t kIndent = format::kIndentPerLevel;
 
-std::string_view TrimBlanksRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
+constexpr std::string_view TrimBlanksRight(std::string_view text) { return format::WithoutTrailingBlanks(text); }
 
-bool AllDashes(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c == '-'; });
+// The column titles of header line 7, alike in both editions but for the
+// blanks after them.
+constexpr std::string_view kAbsolute = TrimBlanksRight(format::kDirgauge.absolute);
+
+bool IsRule(const EditionFormat& edition, std::string_view text) {
+  return text.size() == edition.rule_length && text == format::Rule(edition);
 }
 
 bool IsPrefixOf(std::string_view piece, std::string_view whole) { return whole.substr(0, piece.size()) == piece; }
@@ -30,9 +32,9 @@ std::string_view WithoutCarriageReturns(std::string_view text) {
   return text;
 }
 
-const EditionTexts* EditionTitled(std::string_view trimmed) {
-  for (const EditionTexts& edition : kEditions)
-    if (trimmed == edition.title) return &edition;
+const EditionFormat* EditionTitled(std::string_view trimmed) {
+  for (const EditionFormat& edition : format::kEditions)
+    if (trimmed == TrimBlanksRight(edition.title)) return &edition;
   return nullptr;
 }
 
@@ -78,7 +80,7 @@ std::string Reader::HeaderMismatch(std::string_view text) const {
       if (EditionTitled(trimmed) == nullptr) return "the title line of a dirgauge or dirgauge16 report";
       break;
     case 1:
-      if (!text.starts_with("--")) return "the credits line (\"-- ...\")";
+      if (!text.starts_with(kCreditsStart)) return "the credits line (\"-- ...\")";
       break;
     case 2:
     case 4:
@@ -88,13 +90,14 @@ std::string Reader::HeaderMismatch(std::string_view text) const {
       if (!text.starts_with(kBaseLabel)) return "the line \" base directory ...\"";
       break;
     case 5:
-      if (trimmed != facts_.edition->columns) return "the column line \"bytes  %rel  %abs  directory\"";
+      if (trimmed != TrimBlanksRight(facts_.edition->columns))
+        return "the column line \"bytes  %rel  %abs  directory\"";
       break;
     case 6:
       if (trimmed != kAbsolute) return "the column line \"absolute\"";
       break;
     case 7:
-      if (text.size() != facts_.edition->rule_length || !AllDashes(text))
+      if (!IsRule(*facts_.edition, text))
         return "the rule of " + std::to_string(facts_.edition->rule_length) + " dashes";
       break;
   }
@@ -107,7 +110,7 @@ void Reader::HeaderLine(std::string_view text, std::uint64_t number) {
   if (header_done_ == 0) facts_.edition = EditionTitled(TrimBlanksRight(text));
   if (header_done_ == 3) {
     std::string_view base = text.substr(kBaseLabel.size());
-    if (facts_.edition->blank_after_base && base.ends_with(' ')) base.remove_suffix(1);
+    if (base.ends_with(facts_.edition->after_base)) base.remove_suffix(facts_.edition->after_base.size());
     facts_.base = base;
     facts_.base_known = true;
   }
@@ -120,7 +123,7 @@ void Reader::StartBody() {
 }
 
 void Reader::BodyLine(std::string_view text, std::uint64_t number) {
-  if (text.size() == facts_.edition->rule_length && AllDashes(text)) {
+  if (IsRule(*facts_.edition, text)) {
     if (directories_ == 0) throw ReportError(number, "the base directory's line before the closing rule");
     state_ = State::Closed;
     return;
@@ -131,7 +134,7 @@ void Reader::BodyLine(std::string_view text, std::uint64_t number) {
   // report; an own size worked out from it would be meaningless.
   if (fields->bytes < 0) throw ReportError(number, "a total of 0 or more bytes");
   std::string_view after = fields->after_shares;
-  if (facts_.edition->blank_after_path && after.ends_with(' ')) after.remove_suffix(1);
+  if (after.ends_with(facts_.edition->after_path)) after.remove_suffix(facts_.edition->after_path.size());
   const std::size_t blanks = LeadingBlanks(after);
 
   DirectoryEntry entry;
@@ -139,19 +142,20 @@ void Reader::BodyLine(std::string_view text, std::uint64_t number) {
   entry.rel = fields->rel;
   entry.abs = fields->abs;
   if (directories_ == 0) {
-    if (blanks < 2) throw ReportError(number, "two blanks before the base directory's path");
-    entry.path = after.substr(2);
+    if (blanks < kIndent) throw ReportError(number, "two blanks before the base directory's path");
+    entry.path = after.substr(kIndent);
     entry.name = entry.path;
-    root_blanks_ = blanks - 2;
+    root_blanks_ = blanks - kIndent;
   } else {
-    if (blanks < root_blanks_ + 4 || (blanks - root_blanks_) % 2 != 0)
+    if (blanks < root_blanks_ + 2 * kIndent || (blanks - root_blanks_) % kIndent != 0)
       throw ReportError(number, "an indentation of two blanks a level below the base directory");
-    const std::size_t depth = (blanks - root_blanks_) / 2 - 1;
+    const std::size_t depth = (blanks - root_blanks_) / kIndent - 1;
     if (depth > path_ends_.size()) throw ReportError(number, "at most one level deeper than the line before");
     entry.depth = static_cast<std::uint32_t>(depth);
-    entry.path = after.substr(2 * (depth + 1));
+    entry.path = after.substr(kIndent * (depth + 1));
     const std::string_view parent = std::string_view(path_).substr(0, path_ends_[depth - 1]);
-    if (!entry.path.starts_with(parent) || entry.path.size() < parent.size() + 2 || entry.path[parent.size()] != '\\')
+    if (!entry.path.starts_with(parent) || entry.path.size() < parent.size() + 2 ||
+        entry.path[parent.size()] != format::kPathSeparator)
       throw ReportError(number, "a path made of its parent's path, \\ and a name");
     entry.name = entry.path.substr(parent.size() + 1);
   }
@@ -187,26 +191,26 @@ bool Reader::CutPieceFits(std::string_view piece) {
   switch (header_done_) {
     case 0: {
       bool fits = false;
-      for (const EditionTexts& edition : kEditions)
-        if (IsPrefixOf(piece, edition.title) || trimmed == edition.title) {
+      for (const EditionFormat& edition : format::kEditions)
+        if (IsPrefixOf(piece, edition.title) || trimmed == TrimBlanksRight(edition.title)) {
           fits = true;
           facts_.edition = &edition;
         }
       return fits;
     }
     case 1:
-      return IsPrefixOf(piece, "--") || piece.starts_with("--");
+      return IsPrefixOf(piece, kCreditsStart) || piece.starts_with(kCreditsStart);
     case 2:
     case 4:
       return trimmed.empty();
     case 3:
       return IsPrefixOf(piece, kBaseLabel) || piece.starts_with(kBaseLabel);
     case 5:
-      return IsPrefixOf(trimmed, facts_.edition->columns);
+      return IsPrefixOf(trimmed, TrimBlanksRight(facts_.edition->columns));
     case 6:
       return IsPrefixOf(trimmed, kAbsolute);
     case 7:
-      return AllDashes(piece) && piece.size() <= facts_.edition->rule_length;
+      return IsPrefixOf(piece, format::Rule(*facts_.edition));
   }
   return false;
 }

@@ -8,15 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "dirgauge-map/editions.h"
 #include "dirgauge-map/line_source.h"
 #include "dirgauge-map/report_line.h"
+#include "report/report_format.h"
 
 namespace dgmap {
 
 struct ReportFacts {
-  const EditionTexts* edition = nullptr;  // null: the report stops before its title
-  std::string base;                       // header line 4 (empty when cut before it)
+  // Null: the report stops before its title.
+  const dirgauge::report_format::EditionFormat* edition = nullptr;
+  std::string base;  // header line 4 (empty when cut before it)
   bool base_known = false;
 };
 

@@ -1,6 +1,6 @@
 #include "dirgauge-map/stop_lines.h"
 
-#include <array>
+#include "report/report_format.h"
 
 namespace dgmap {
 namespace {
@@ -9,7 +9,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsUpperHex(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
 
 // "Runtime error " + 3 digits + " at " + 4 hex + ":" + 4 hex + "."
-constexpr std::string_view kPattern = "Runtime error ddd at hhhh:hhhh.";
+constexpr std::string_view kPattern = dirgauge::report_format::kRuntimeErrorPattern;
 
 // Whether `text` matches the pattern's first text.size() characters.
 bool MatchesPattern(std::string_view text) {
@@ -35,14 +35,13 @@ std::size_t CutRuntimeErrorAt(std::string_view text) {
   // one place can be its start.
   const std::size_t from = text.size() > kPattern.size() ? text.size() - kPattern.size() : 0;
   for (std::size_t at = from; at < text.size(); ++at)
-    if (text[at] == 'R' && MatchesPattern(text.substr(at))) return at;
+    if (text[at] == kPattern.front() && MatchesPattern(text.substr(at))) return at;
   return std::string_view::npos;
 }
 
 namespace {
-constexpr std::array<std::string_view, 4> kWholeStops = {"Out of memory!", "Stack Overflow!", "Too many open files!",
-                                                         "Cannot determine the current directory"};
-constexpr std::string_view kWriteStop = "Cannot write the report: ";
+using dirgauge::report_format::kWholeStops;
+constexpr std::string_view kWriteStop = dirgauge::report_format::kCannotWrite;
 }  // namespace
 
 bool IsHostStopMessage(std::string_view text) {

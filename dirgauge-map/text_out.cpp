@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "dirgauge-map/utf8.h"
+#include "platform/utf8.h"
 
 namespace dgmap {
 namespace {
@@ -72,7 +72,7 @@ void TextOut::JsonStringPiece(std::string_view text) {
     if (text.empty()) break;
     const auto c = static_cast<unsigned char>(text.front());
     if (c >= 0x80) {
-      MoveCharacter(text, buffer_);
+      dirgauge::utf8::MoveCharacter(text, buffer_);
       continue;
     }
     text.remove_prefix(1);

@@ -14,6 +14,7 @@
 #include "platform/printable.h"
 #include "report/dirtree.h"
 #include "report/drive_root.h"
+#include "report/report_format.h"
 
 namespace dirgauge {
 
@@ -23,27 +24,23 @@ constexpr int kStatusComplete = 0;
 constexpr int kStatusStopped = 1;
 constexpr int kStandardError = 2;
 
-constexpr std::string_view kHeader1 = "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power ";
-constexpr std::string_view kHeader2 = "-- rebuilt for today's hosts by the dirgauge team --------";
-constexpr std::string_view kColumns = "bytes       %rel   %abs   directory                        ";
-constexpr std::string_view kColumns2 = "absolute                                                  ";
-constexpr std::string_view kRule = "----------------------------------------------------------";
+constexpr const report_format::EditionFormat& kFormat = report_format::kDirgauge;
 
 // Stops go straight to the host: whatever the report stream still holds is
 // left unwritten, as the report could not be completed anyway.
 [[noreturn]] void Stop(Platform& host, std::string_view message) {
-  std::string text = "\r\n";
+  std::string text(report_format::kLineEnd);
   text += message;
-  text += "\r\n";
+  text += report_format::kLineEnd;
   host.Write(kStandardError, text.data(), text.size());
   host.Exit(kStatusStopped);
   std::abort();  // Exit does not return
 }
 
-[[noreturn]] void StopOutOfMemory(Platform& host) { Stop(host, "Out of memory!"); }
-[[noreturn]] void StopStackOverflow(Platform& host) { Stop(host, "Stack Overflow!"); }
-[[noreturn]] void StopOutOfDescriptors(Platform& host) { Stop(host, "Too many open files!"); }
-[[noreturn]] void StopCurrentDirectoryUnknown(Platform& host) { Stop(host, "Cannot determine the current directory"); }
+[[noreturn]] void StopOutOfMemory(Platform& host) { Stop(host, report_format::kOutOfMemory); }
+[[noreturn]] void StopStackOverflow(Platform& host) { Stop(host, report_format::kStackOverflow); }
+[[noreturn]] void StopOutOfDescriptors(Platform& host) { Stop(host, report_format::kTooManyOpenFiles); }
+[[noreturn]] void StopCurrentDirectoryUnknown(Platform& host) { Stop(host, report_format::kCurrentDirectoryUnknown); }
 // A pipe whose reader has left ends the run quietly, with the status of a
 // stop.
 [[noreturn]] void StopWriteFailed(Platform& host, int error) {
@@ -51,7 +48,7 @@ constexpr std::string_view kRule = "--------------------------------------------
     host.Exit(kStatusStopped);
     std::abort();  // Exit does not return
   }
-  Stop(host, "Cannot write the report: " + host.ErrorText(error));
+  Stop(host, std::string(report_format::kCannotWrite) + host.ErrorText(error));
 }
 
 std::string BaseDirectory(Platform& host, int argc, const char* const* argv) {
@@ -73,17 +70,17 @@ void WriteLine(ReportStream& out, std::string_view text) {
 }
 
 void WriteHeader(ReportStream& out, std::string_view base) {
-  WriteLine(out, kHeader1);
-  WriteLine(out, kHeader2);
+  WriteLine(out, kFormat.title);
+  WriteLine(out, kFormat.credits);
   WriteLine(out, "");
-  std::string line = " base directory ";
+  std::string line(report_format::kBaseLabel);
   AppendPrintable(base, line);
-  line += ' ';
+  line += kFormat.after_base;
   WriteLine(out, line);
   WriteLine(out, "");
-  WriteLine(out, kColumns);
-  WriteLine(out, kColumns2);
-  WriteLine(out, kRule);
+  WriteLine(out, kFormat.columns);
+  WriteLine(out, kFormat.absolute);
+  WriteLine(out, report_format::Rule(kFormat));
 }
 
 int RunReport(Platform& host, int argc, const char* const* argv) {
@@ -100,7 +97,7 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
 
   const TreeTree<Edition32>* root = GetDirectorySize(run, edition.BasePath(WithoutRootSeparator(base)));
   WriteDirectoryInfos(run, root);
-  WriteLine(out, kRule);
+  WriteLine(out, report_format::Rule(kFormat));
   out.Flush();
   return kStatusComplete;
 }

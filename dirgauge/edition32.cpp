@@ -6,6 +6,7 @@
 
 #include "dirgauge/share32.h"
 #include "report/edition.h"
+#include "report/report_format.h"
 #include "report/size_field.h"
 
 namespace dirgauge {
@@ -17,6 +18,12 @@ namespace {
 // Room the scan keeps free below its frame: far more than one level and the
 // writer's deepest call need, so the stop comes before any real overflow.
 constexpr std::size_t kStackReserve = std::size_t{256} * 1024;
+
+// What follows a path, as one piece for a character device.
+constexpr std::string_view kPathLineEnd = " \r\n";
+constexpr std::string_view kAfterPath = report_format::kDirgauge.after_path;
+static_assert(kPathLineEnd.substr(0, kAfterPath.size()) == kAfterPath &&
+              kPathLineEnd.substr(kAfterPath.size()) == report_format::kLineEnd);
 
 }  // namespace
 
@@ -68,6 +75,6 @@ void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
 
 void Edition32::WriteIndent(std::int32_t blanks) { out_.PutBlanks(static_cast<std::size_t>(blanks)); }
 
-void Edition32::WritePathAndLineEnd(PathType path) { out_.Put(Printable(path), " \r\n"); }
+void Edition32::WritePathAndLineEnd(PathType path) { out_.Put(Printable(path), kPathLineEnd); }
 
 }  // namespace dirgauge

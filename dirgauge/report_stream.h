@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "report/block_buffer.h"
+#include "report/report_format.h"
 
 namespace dirgauge {
 
@@ -33,7 +34,7 @@ class ReportStream {
   void PutBlanks(std::size_t count);
   // `text` and then `end`, which a character device takes as one piece.
   void Put(std::string_view text, std::string_view end);
-  void PutLineEnd() { Put("\r\n"); }
+  void PutLineEnd() { Put(report_format::kLineEnd); }
 
   // Sends the full buffers the host keeps; the partly filled one stays.
   void SendHeld();

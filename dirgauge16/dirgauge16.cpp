@@ -14,6 +14,7 @@
 #include "platform/printable.h"
 #include "report/dirtree.h"
 #include "report/drive_root.h"
+#include "report/report_format.h"
 
 namespace dirgauge {
 
@@ -22,13 +23,10 @@ namespace {
 constexpr int kStatusComplete = 0;
 constexpr std::size_t kCommandTailMax = 127;
 
-constexpr std::string_view kHeader1 = "Dirgauge2 - Dirgauge for DOS ";
-constexpr std::string_view kCredits = "-- DOS edition, rebuilt by the dirgauge team ------------";
-constexpr std::string_view kBaseLabel = " base directory ";
-constexpr std::string_view kColumns = "bytes       %rel   %abs    directory            ";
-constexpr std::string_view kColumns2 = "absolute";
-constexpr std::string_view kRule = "---------------------------------------------------------";
-static_assert(kHeader1.size() == 29 && kCredits.size() == 57 && kColumns.size() == 48 && kRule.size() == 57);
+constexpr const report_format::EditionFormat& kFormat = report_format::kDirgauge16;
+// The DOS program's buffers and write statements were sized for these.
+static_assert(kFormat.title.size() == 29 && kFormat.credits.size() == 57 && kFormat.columns.size() == 48 &&
+              kFormat.rule_length == 57);
 
 bool IsArgumentSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -53,10 +51,19 @@ std::int64_t CapacityOfCurrentDrive(Platform& host) {
 }
 
 void WriteHeader(ReportFile& out, std::string_view base) {
-  std::string base_line(kBaseLabel);
+  std::string base_line(report_format::kBaseLabel);
   AppendPrintable(base, base_line);
-  const std::string_view lines[8] = {kHeader1, kCredits, "", base_line, "", kColumns, kColumns2, kRule};
-  for (std::size_t line = 0; line < 8; ++line) out.WriteLine(lines[line], place::kHeaderLine[line]);
+  base_line += kFormat.after_base;
+  const std::string_view lines[report_format::kHeaderLines] = {kFormat.title,
+                                                               kFormat.credits,
+                                                               "",
+                                                               base_line,
+                                                               "",
+                                                               kFormat.columns,
+                                                               kFormat.absolute,
+                                                               report_format::Rule(kFormat)};
+  for (std::size_t line = 0; line < report_format::kHeaderLines; ++line)
+    out.WriteLine(lines[line], place::kHeaderLine[line]);
 }
 
 int RunReport(Platform& host, int argc, const char* const* argv) {
@@ -77,7 +84,7 @@ int RunReport(Platform& host, int argc, const char* const* argv) {
   ReportRun<Edition16> run(edition, capacity);
   const TreeTree<Edition16>* root = GetDirectorySize(run, edition.BasePath(WithoutRootSeparator(base)));
   WriteDirectoryInfos(run, root);
-  out.WriteLine(kRule, place::kClosingRule);
+  out.WriteLine(report_format::Rule(kFormat), place::kClosingRule);
   out.Close(place::kCloseReport);
   return kStatusComplete;
 }

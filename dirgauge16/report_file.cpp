@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "report/report_format.h"
+
 namespace dirgauge {
 
 namespace {
@@ -23,7 +25,7 @@ void ReportFile::Write(std::string_view text, CodePlace place) {
 void ReportFile::WriteLine(std::string_view text, CodePlace place) {
   statement_ = place;
   Put(text);
-  Put("\r\n");
+  Put(report_format::kLineEnd);
   EndStatement();
 }
 

@@ -628,7 +628,7 @@ TEST(HostileTreeTest, ATreeChangingUnderTheScanEndsNormallyAndItsStablePartIsExa
     const std::string stable_outline = OutlineOf(WalkTree(tree.Path("stable")), stable, edition, true, 1);
     const ReadReport stable_lines = ReadReportLines(
         ReferenceHeader32(stable) + ReferenceLines32(stable, tree.Path("stable"), capacity) + ReferenceRule32(),
-        std::string(58, '-'), true);
+        report_format::kDirgauge);
 
     churn.Start();
     for (int run_number = 0; run_number < kRunsPerEdition; ++run_number) {

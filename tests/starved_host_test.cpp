@@ -295,8 +295,7 @@ TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
   const std::vector<Edition> editions = Editions();
   for (const Edition& edition : editions) {
     SCOPED_TRACE(edition.name);
-    const ReadReport unmoved =
-        ReadReportLines(RunProgram(edition.program, {tree.Root()}).out, edition.rule, edition.blank_after_path);
+    const ReadReport unmoved = ReadReportLines(RunProgram(edition.program, {tree.Root()}).out, *edition.format);
     ASSERT_EQ(unmoved.fault, "");
     RunOptions options = WithShim({"DG_SHIM_CHANGE_AT=c1", "DG_SHIM_MOVE_FROM=" + lost, "DG_SHIM_MOVE_TO=" + lost_to});
     options.environment.push_back("DG_SHIM_MOVE_AGAIN_FROM=" + from);
@@ -308,7 +307,7 @@ TEST(StarvedWalkTest, OnlyADirectoryMovedOutOfReachIsLost) {
     ASSERT_EQ(std::rename(to.c_str(), from.c_str()), 0) << "the move did not happen";
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
-    const ReadReport moved = ReadReportLines(run.out, edition.rule, edition.blank_after_path);
+    const ReadReport moved = ReadReportLines(run.out, *edition.format);
     ASSERT_EQ(moved.fault, "") << run.out;
     // The unmoved report's lines as they must come back: the lost one empty,
     // nothing below it, the base short of what it held.

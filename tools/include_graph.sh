@@ -6,7 +6,7 @@
 #   platform/ (the interface and what every flavour shares)
 #     <- the flavours' folders below it (platform/posix/, platform/windows/)
 #     <- report/ <- dirgauge/, dirgauge16/ (and dirgauge-map/, which includes
-#        none of them)
+#        of them only report/report_format.h and the shared leaves of platform/)
 # Inside platform/, folder by folder: a folder stands on the folders below
 # it and on platform/ itself, never on the folder above it nor on one beside
 # it (platform/posix/ on platform/posix/read_ahead/, that on

@@ -1,27 +1,34 @@
 #!/usr/bin/env python3
-"""Benchmark of dirgauge-map on the report of a million directories.
+"""Benchmark of dirgauge-map on large reports.
 
     map_bench.py --map build/release/dirgauge-map/dirgauge-map [--report R] [--out bench/results/map.md]
 
-Without --report it writes a report of a synthetic tree itself (in the form
-dirgauge writes, which is much faster than making and scanning a real
-tree); with --report it takes that one. It measures:
+Without --report it writes the reports itself (in the form dirgauge
+writes, which is much faster than making and scanning a real tree): a
+million directories, the same tree changed, and a directory of 300,000
+subdirectories; with --report it takes that one in place of the first. It
+measures:
 
 - conversion speed in MB of report a second, at the full size and at a
   tenth of it (the two must be about equal: the work is linear);
 - the size of the page against the report's;
-- the time from opening the page in headless Chromium to its first
-  picture (the page has drawn its treemap and the browser has painted);
-- the same for the growth view of two such reports.
+- in each browser engine present (headless Chromium, Firefox, WebKitGTK):
+  the time from opening the page to its first picture (the page has drawn
+  its treemap and the browser has painted it), for the map and the growth
+  view of a million directories and for the directory of 300,000
+  subdirectories, and the time to show that directory again after a look
+  into one of its subdirectories (a revisit), timed in the page.
 
-Each time is the best of a few runs: the machine is shared, and the best
-run is the one least disturbed by others.
+Each time is the best of a few runs, each in a browser started afresh: the
+machine is shared, and the best run is the one least disturbed by others.
 """
 
 import argparse
 import datetime
+import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,18 +36,22 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
-from cdp_pipe import Browser, find_browser  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from engine import Unavailable  # noqa: E402
+import engines  # noqa: E402
+import report_format  # noqa: E402
 
 TARGET_MB_PER_S = 100.0
 TARGET_PAGE_RATIO = 0.5
 TARGET_FIRST_PICTURE_S = 2.0
+TARGET_WIDE_FIRST_S = 0.5
+TARGET_WIDE_REVISIT_S = 0.1
+WIDE_DIRECTORIES = 300000
+REVISITS = 3
+VIEWPORT = (1400, 900)
+GUARD_SECONDS = 600
 
-HEADER = ("Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n"
-          "-- rebuilt for today's hosts by the dirgauge team --------\r\n\r\n"
-          " base directory %s \r\n\r\n"
-          "bytes       %%rel   %%abs   directory                        \r\n"
-          "absolute                                                  \r\n" + "-" * 58 + "\r\n")
-RULE = "-" * 58 + "\r\n"
+EDITION = report_format.DIRGAUGE
 CAPACITY = 500 * 10**9
 
 
@@ -86,6 +97,19 @@ def synthetic_tree(directories, seed, grow=0.0):
     return depth, names, own
 
 
+def wide_tree(directories, seed):
+    """A base of `directories` subdirectories with no subdirectories of
+    their own (a mail store, a cache of hashed names), of sizes from a few
+    bytes to a few megabytes."""
+    rng = random.Random(seed)
+    depth, names, own = [0], [""], [123456]
+    for k in range(directories):
+        depth.append(1)
+        names.append("%08x" % rng.getrandbits(32) + "-%d" % k)
+        own.append(int(rng.lognormvariate(9, 2.5)))
+    return depth, names, own
+
+
 def write_report(path, base, tree):
     depth, names, own = tree
     count = len(depth)
@@ -100,7 +124,7 @@ def write_report(path, base, tree):
     for i in range(count - 1, 0, -1):
         totals[parents[i]] += totals[i]
     with open(path, "w", encoding="utf-8", newline="") as out:
-        out.write(HEADER % base)
+        out.write(report_format.header(EDITION, base))
         paths = []
         lines = []
         for i in range(count):
@@ -109,13 +133,13 @@ def write_report(path, base, tree):
             paths.append(base if d == 0 else paths[-1] + "\\" + names[i])
             parent_total = totals[parents[i]] if i else 0
             rel = 100.0 * totals[i] / parent_total if parent_total else 0.0
-            lines.append("%10d %5.2f%% %5.2f%% %s%s \r\n" % (totals[i], rel, 100.0 * totals[i] / CAPACITY,
-                                                             " " * (2 * (d + 1)), paths[-1]))
+            lines.append(report_format.directory_line(EDITION, totals[i], rel, 100.0 * totals[i] / CAPACITY, d,
+                                                      paths[-1]))
             if len(lines) > 10000:
                 out.write("".join(lines))
                 lines = []
         out.write("".join(lines))
-        out.write(RULE)
+        out.write(report_format.closing_rule(EDITION))
 
 
 def best_time(command, runs):
@@ -128,28 +152,74 @@ def best_time(command, runs):
     return best
 
 
-def first_picture(browser_path, page, runs):
-    """Seconds from asking the browser to open `page` to its first painted
-    treemap: the page sets data-drawn when it has drawn, and a frame later
-    the picture is on screen."""
-    best = None
+# The time from the first paint after `expression` is run until the page
+# has drawn and the browser has painted it (two frames later), in ms.
+PAINTED = "new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))"
+
+# In the page: into `into` and back to the base, `count` times; the times
+# from each return to the picture of the base painted, in seconds.
+REVISIT = """new Promise((resolve) => {
+  const times = [];
+  const step = (k) => {
+    if (k === 2 * %(count)d) { resolve(times); return; }
+    const start = performance.now();
+    window.addEventListener('hashchange', () => requestAnimationFrame(() => requestAnimationFrame(() => {
+      if (k %% 2 === 1) times.push((performance.now() - start) / 1000);
+      step(k + 1);
+    })), { once: true });
+    location.hash = k %% 2 === 0 ? %(into)s : '#/';
+  };
+  step(0);
+})"""
+
+
+def open_page(browser, page):
+    """Seconds from asking `browser` to open `page` to its first painted
+    treemap: the page sets data-drawn when it has drawn, and two frames
+    later the picture is on screen."""
+    browser.navigate("about:blank")
+    start = time.perf_counter()
+    browser.navigate("file://" + page)
+    browser.wait_for("document.body && document.body.dataset.drawn", guard_seconds=GUARD_SECONDS)
+    browser.evaluate(PAINTED, await_promise=True)
+    elapsed = time.perf_counter() - start
+    problems = browser.problems()
+    if problems:
+        raise RuntimeError("the page reported: %s" % problems)
+    return elapsed
+
+
+def in_engine(engine, page, runs, into=None):
+    """The best time to the first picture of `page` in `engine`, each run
+    in a browser started afresh; with `into` (a fragment), the worst of a
+    few revisits of the base after a look into it, in the last run."""
+    best, revisits = None, None
     for _ in range(runs):
-        browser = Browser(browser_path, guard_seconds=300)
+        browser = engines.start(engine, *VIEWPORT, guard_seconds=GUARD_SECONDS)
         try:
-            browser.open_page()
-            browser.navigate("about:blank")
-            start = time.perf_counter()
-            browser.call("Page.navigate", {"url": "file://" + page})
-            browser.wait_for("document.body && document.body.dataset.drawn", guard_seconds=300)
-            browser.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))", await_promise=True)
-            elapsed = time.perf_counter() - start
-            problems = browser.problems()
-            if problems:
-                raise RuntimeError("the page reported: %s" % problems)
+            seconds = open_page(browser, page)
+            if into:
+                revisits = browser.evaluate(REVISIT % {"count": REVISITS, "into": json.dumps(into)}, await_promise=True)
         finally:
             browser.close()
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        best = seconds if best is None else min(best, seconds)
+    return best, revisits
+
+
+def engines_present():
+    """The engines that start here, by name."""
+    present = []
+    for name in sorted(engines.ENGINES):
+        try:
+            engines.start(name, *VIEWPORT).close()
+        except Unavailable:
+            continue
+        present.append(name)
+    return present
+
+
+def run_map(command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
 
 
 def verdict(met):
@@ -161,6 +231,7 @@ def main():
     parser.add_argument("--map", required=True, help="the dirgauge-map program")
     parser.add_argument("--report", help="a report of about a million directories (default: a synthetic one)")
     parser.add_argument("--directories", type=int, default=1000000)
+    parser.add_argument("--wide", type=int, default=WIDE_DIRECTORIES, help="subdirectories of the wide directory")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--out", default=os.path.join(HERE, "..", "..", "bench", "results", "map.md"))
     args = parser.parse_args()
@@ -178,9 +249,10 @@ def main():
     tenth = os.path.join(work, "tenth.txt")
     with open(full, "rb") as source, open(tenth, "wb") as out:
         lines = source.read().split(b"\n")
-        directories = len(lines) - 10  # 8 header lines, the rule, and the empty piece after the last line end
-        keep = lines[:8 + directories // 10]
-        out.write(b"\n".join(keep) + b"\n" + b"-" * 58 + b"\r\n")
+        # The header, the rule, and the empty piece after the last line end.
+        directories = len(lines) - report_format.HEADER_LINES - 2
+        keep = lines[:report_format.HEADER_LINES + directories // 10]
+        out.write(b"\n".join(keep) + b"\n" + report_format.closing_rule(EDITION).encode())
 
     sizes = {}
     for name, report in (("full", full), ("tenth", tenth)):
@@ -200,11 +272,6 @@ def main():
     rows.append(("page size", "%.1f MB, %.2f of the report" % (page_bytes / 1e6, ratio), "<= %.2f" % TARGET_PAGE_RATIO,
                  verdict(ratio <= TARGET_PAGE_RATIO)))
 
-    browser = find_browser()
-    if browser:
-        seconds = first_picture(browser, os.path.join(work, "full.html"), args.runs)
-        rows.append(("open to first picture, map", "%.2f s" % seconds, "< %.0f s" % TARGET_FIRST_PICTURE_S,
-                     verdict(seconds < TARGET_FIRST_PICTURE_S)))
     if newer:
         growth = os.path.join(work, "growth.html")
         seconds = best_time([args.map, full, newer, "-o", growth], args.runs)
@@ -215,21 +282,42 @@ def main():
         growth_ratio = os.path.getsize(growth) / os.path.getsize(newer)
         rows.append(("growth page size", "%.1f MB, %.2f of the newer report" % (os.path.getsize(growth) / 1e6, growth_ratio),
                      "<= %.2f" % TARGET_PAGE_RATIO, verdict(growth_ratio <= TARGET_PAGE_RATIO)))
-        if browser:
-            seconds = first_picture(browser, growth, args.runs)
-            rows.append(("open to first picture, growth view", "%.2f s" % seconds, "< %.0f s" % TARGET_FIRST_PICTURE_S,
-                         verdict(seconds < TARGET_FIRST_PICTURE_S)))
+    wide_report = os.path.join(work, "wide.txt")
+    shape = wide_tree(args.wide, 2)
+    write_report(wide_report, "C:\\wide", shape)
+    wide = os.path.join(work, "wide.html")
+    run_map([args.map, wide_report, "-o", wide])
+    # Into the largest subdirectory and back.
+    largest = max(range(1, len(shape[2])), key=lambda k: (shape[2][k], -k))
+    into = "#/" + shape[1][largest]
 
+    present = engines_present()
+    for engine in present:
+        seconds, _ = in_engine(engine, os.path.join(work, "full.html"), args.runs)
+        rows.append(("%s: open to first picture, map" % engine, "%.2f s" % seconds, "< %.0f s" % TARGET_FIRST_PICTURE_S,
+                     verdict(seconds < TARGET_FIRST_PICTURE_S)))
+        if newer:
+            seconds, _ = in_engine(engine, growth, args.runs)
+            rows.append(("%s: open to first picture, growth view" % engine, "%.2f s" % seconds,
+                         "< %.0f s" % TARGET_FIRST_PICTURE_S, verdict(seconds < TARGET_FIRST_PICTURE_S)))
+        seconds, revisits = in_engine(engine, wide, args.runs, into)
+        rows.append(("%s: open to first picture, %d subdirectories" % (engine, args.wide), "%.2f s" % seconds,
+                     "< %.1f s" % TARGET_WIDE_FIRST_S, verdict(seconds < TARGET_WIDE_FIRST_S)))
+        rows.append(("%s: revisit of the %d subdirectories, worst of %d" % (engine, args.wide, REVISITS),
+                     "%.3f s (%s)" % (max(revisits), ", ".join("%.3f" % r for r in revisits)),
+                     "< %.1f s" % TARGET_WIDE_REVISIT_S, verdict(max(revisits) < TARGET_WIDE_REVISIT_S)))
+
+    made = ("synthetic reports written by map_bench.py (the newer one with 10 % of the directories changed and 1 % "
+            "renamed; the wide one a base of {:,} subdirectories)").format(args.wide)
     text = ["# dirgauge-map on a million directories", "",
             "%s, %d CPUs, best of %d runs; %s." % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), os.cpu_count(),
-                                                  args.runs, "report " + args.report if args.report else
-                                                  "synthetic reports written by map_bench.py (the newer one with 10 % of "
-                                                  "the directories changed and 1 % renamed)"),
+                                                  args.runs, "report " + args.report if args.report else made),
             "", "| what | measured | target | |", "|---|--:|---|---|"]
     text += ["| %s | %s | %s | %s |" % row for row in rows]
-    if not browser:
+    missing = sorted(set(engines.ENGINES) - set(present))
+    if missing:
         text.append("")
-        text.append("No headless Chromium here: the times to the first picture were not measured.")
+        text.append("Not installed here, so not measured: %s." % ", ".join(missing))
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     # The sections other scripts put after these figures (real_reports.py's) stay.
     later = ""
@@ -241,9 +329,7 @@ def main():
     with open(args.out, "w") as out:
         out.write("\n".join(text) + "\n" + later)
     print("\n".join(text))
-    for name in os.listdir(work):
-        os.remove(os.path.join(work, name))
-    os.rmdir(work)
+    shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@ headless Chromium, used as a person uses it, with the time of each step.
 
     real_reports.py --map build/release/dirgauge-map/dirgauge-map REPORT [--older OLD] [--out bench/results/map.md]
 
-REPORT is a saved report of dirgauge (a scan of / or of the bench's
-million-directory tree). The script reads the report itself and checks the
+REPORT is a saved report of dirgauge or dirgauge16 (a scan of / or of the
+bench's million-directory tree). The script reads the report itself and checks the
 page against what it read:
 
 - it draws: the top level's rectangles are the base's subdirectories of at
@@ -41,11 +41,12 @@ import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from cdp_pipe import Browser, BrowserError, find_browser  # noqa: E402
 from map_browser_test import Checks, Failure, check  # noqa: E402
+import report_format  # noqa: E402
 
 SECTION = "## Real reports in headless Chromium"
-LINE = re.compile(rb"^ *(-?\d+) +(-?[\d.]+)% +(-?[\d.]+)%( +)(.*) $")
 GUARD_SECONDS = 600
 
 
@@ -58,28 +59,17 @@ class Report:
         self.path = path
         self.bytes, self.depth, self.parent, self.names = [], [], [], []
         self.deep = None  # (index, path) of the directory the search looks for
-        lengths = []  # path lengths of the directories above the current line
         deep_depth = 1
         above = []
         with open(path, "rb") as source:
-            for raw in source:
-                line = raw.rstrip(b"\r\n")
-                if line.startswith(b"-" * 58) and self.bytes:
-                    break
-                match = LINE.match(line)
-                if not match:
-                    continue
-                depth = (len(match.group(4)) - 3) // 2
-                full = match.group(5)
-                del lengths[depth:]
+            for directory in report_format.read_report(source):
+                depth, full, name = directory.depth, directory.path, directory.name
                 del above[depth:]
-                name = full if depth == 0 else full[lengths[-1] + 1:]
                 index = len(self.bytes)
-                self.bytes.append(int(match.group(1)))
+                self.bytes.append(directory.total)
                 self.depth.append(depth)
                 self.parent.append(above[-1] if above else -1)
                 self.names.append(name)
-                lengths.append(len(full))
                 above.append(index)
                 # The first directory 8 levels down (or the deepest there
                 # is) with a plain name of a few letters and a parent of the
@@ -109,9 +99,8 @@ class Report:
         wanted = wanted.lower()
         found = 0
         with open(self.path, "rb") as source:
-            for k, raw in enumerate(source):
-                match = LINE.match(raw.rstrip(b"\r\n"))
-                if match and wanted in match.group(5).decode("utf-8", "replace").lower():
+            for directory in report_format.read_report(source):
+                if wanted in directory.path.decode("utf-8", "replace").lower():
                     found += 1
         return found
 
@@ -201,7 +190,7 @@ def check_map(run, checks, report, page):
 
     def draws():
         facts = checks.js("document.getElementById('facts').textContent")
-        check(", %d directories, %d bytes (" % (report.count, report.bytes[0]) in facts, "the header says %r" % facts)
+        check(", {:,} directories, {:,} bytes (".format(report.count, report.bytes[0]) in facts, "the header says %r" % facts)
         last = checks.js("dirgaugeMap.path(%d)" % (report.count - 1))
         check(last == report.path_of(report.count - 1), "the last directory is %r" % last)
         size = checks.js("dirgaugeMap.canvasSize()")
@@ -225,7 +214,12 @@ def check_map(run, checks, report, page):
     if not run.step("open to first picture", opens) or not run.step("the header, the top level's rectangles", draws):
         return
 
-    with_subdirectories = [c for c in sorted(report.children[0], key=lambda c: (-report.bytes[c], c)) if report.children[c]]
+    # A directory that holds nothing but one subdirectory is one tile with
+    # it, which opens at the chain's end: the largest that starts none.
+    def own(c):
+        return report.bytes[c] - sum(report.bytes[d] for d in report.children[c])
+    with_subdirectories = [c for c in sorted(report.children[0], key=lambda c: (-report.bytes[c], c))
+                           if len(report.children[c]) > 1 or (report.children[c] and own(c) > 0)]
     if with_subdirectories:
         child = with_subdirectories[0]
 
@@ -261,7 +255,7 @@ def check_map(run, checks, report, page):
             browser.type_text(tail)
             browser.wait_for("document.querySelector('#results p')", guard_seconds=GUARD_SECONDS)
             note = checks.js("document.querySelector('#results p').textContent")
-            check(note in ("%d found." % hits, "%d directories; the 100 largest are shown." % hits),
+            check(note in ("%d found." % hits, "%d directories; the 100 largest are listed, all are marked on the map." % hits),
                   "the search for %r says %r, the report has %d" % (tail, note, hits))
             found = checks.js("[...document.querySelectorAll('#results button')].map((b) => b.textContent.slice(b.textContent.indexOf('  ') + 2))")
             check(path in found or hits > 100, "%s not among %s" % (path, found[:5]))
@@ -290,7 +284,8 @@ def check_growth(run, checks, older, newer, page):
         old_total, new_total = older.bytes[0], newer.bytes[0]
         difference = new_total - old_total
         sign = "+" if difference > 0 else "\u2212" if difference < 0 else "\u00b1"
-        for piece in ("): %d bytes (" % old_total, "): %d bytes (" % new_total, "Difference: %s%d bytes" % (sign, abs(difference))):
+        for piece in ("): {:,} bytes (".format(old_total), "): {:,} bytes (".format(new_total),
+                      "Difference: {}{:,} bytes".format(sign, abs(difference))):
             check(piece in facts, "%r not in the header %r" % (piece, facts))
         return "totals %d and %d, difference %s%d" % (old_total, new_total, sign, abs(difference))
 
@@ -331,7 +326,7 @@ def put_section(path, text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--map", required=True, help="the dirgauge-map program")
-    parser.add_argument("report", help="a saved report of dirgauge")
+    parser.add_argument("report", help="a saved report of dirgauge or dirgauge16")
     parser.add_argument("--older", help="an older report of the same tree, for the growth view")
     parser.add_argument("--out", help="the Markdown file to put the results in (bench/results/map.md)")
     parser.add_argument("--work", help="where the pages and screenshots go (default: a new temporary folder)")

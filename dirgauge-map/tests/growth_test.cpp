@@ -4,45 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dirgauge-map/dir_tree.h"
+#include "dirgauge-map/tests/report_text.h"
 
 namespace {
 
-// A report of the 32-bit edition with these lines: {depth, bytes, name}.
-struct Line {
-  int depth;
-  int bytes;
-  const char* name;
-};
+using dgmap::testing::Line;
 
-dgmap::DirTree Tree(const std::string& base, const std::vector<Line>& lines) {
-  std::string text = "Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n-- x --\r\n\r\n base directory " +
-                     base +
-                     " \r\n\r\nbytes       %rel   %abs   directory                        \r\n"
-                     "absolute                                                  \r\n" +
-                     std::string(58, '-') + "\r\n";
-  std::vector<std::string> paths;
-  for (const Line& line : lines) {
-    paths.resize(static_cast<std::size_t>(line.depth));
-    paths.push_back(line.depth == 0 ? base : paths.back() + "\\" + line.name);
-    char fields[64];
-    (void)std::snprintf(fields, sizeof fields, "%10d  0.00%%  0.00%% ", line.bytes);
-    text += fields + std::string(static_cast<std::size_t>(2 * (line.depth + 1)), ' ') + paths.back() + " \r\n";
-  }
-  text += std::string(58, '-') + "\r\n";
-  std::FILE* stream = std::tmpfile();
-  EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), stream), text.size());
-  std::rewind(stream);
-  dgmap::DirTree tree;
-  dgmap::LineSource source(stream);
-  EXPECT_TRUE(dgmap::ReadReport(source, tree).complete);
-  EXPECT_EQ(std::fclose(stream), 0);
-  return tree;
+dgmap::DirTree Tree(const std::string& base, std::vector<Line> lines) {
+  lines.at(0).name = base;
+  return dgmap::testing::TreeOf(lines);
 }
 
 TEST(Growth, MatchesByNameBelowAlignedRoots) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -123,8 +124,7 @@ TEST_F(MapCli, RefusesUsageErrorsWithStatus2) {
       {In("r.txt"), "--top", "x"},
       {In("r.txt"), "--own"},
       {In("r.txt"), "--csv", "--json"},
-      {In("r.txt"), In("r.txt"), "--csv"},
-      {In("r.txt"), In("r.txt"), In("r.txt")},
+      {In("r.txt"), In("r.txt"), In("r.txt"), "--metrics"},
       {In("missing.txt"), "-o", In("out")},
       {In("r.txt"), "-o", In("no/such/folder/out.html")},
   };
@@ -319,7 +319,7 @@ TEST_F(MapCli, NeverWritesThroughOrOverASymbolicLink) {
 
   auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv", "-o", In("fifo")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(drain().rfind("path,depth,total,own,rel,abs\r\n", 0), 0u);
+  EXPECT_EQ(drain().rfind("path,host_path,depth,total,own,rel,abs\r\n", 0), 0u);
   close(reader);
 }
 
@@ -328,31 +328,113 @@ TEST_F(MapCli, WritesRecordsForOtherTools) {
   auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "path,depth,total,own,rel,abs\r\n"
-            "/t,0,450,0,0.00,0.00\r\n"
-            "/t\\a,1,400,100,88.89,0.00\r\n"
-            "/t\\a\\b,2,300,300,75.00,0.00\r\n"
-            "\"/t\\c, d\",1,50,50,11.11,0.00\r\n");
+            "path,host_path,depth,total,own,rel,abs\r\n"
+            "/t,/t,0,450,0,0.00,0.00\r\n"
+            "/t\\a,/t/a,1,400,100,88.89,0.00\r\n"
+            "/t\\a\\b,/t/a/b,2,300,300,75.00,0.00\r\n"
+            "\"/t\\c, d\",\"/t/c, d\",1,50,50,11.11,0.00\r\n");
 
   auto json = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--json"});
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(json.out,
-            "{\"path\":\"/t\",\"depth\":0,\"total\":450,\"own\":0,\"rel\":0.00,\"abs\":0.00}\n"
-            "{\"path\":\"/t\\\\a\",\"depth\":1,\"total\":400,\"own\":100,\"rel\":88.89,\"abs\":0.00}\n"
-            "{\"path\":\"/t\\\\a\\\\b\",\"depth\":2,\"total\":300,\"own\":300,\"rel\":75.00,\"abs\":0.00}\n"
-            "{\"path\":\"/t\\\\c, d\",\"depth\":1,\"total\":50,\"own\":50,\"rel\":11.11,\"abs\":0.00}\n");
+  EXPECT_EQ(
+      json.out,
+      "{\"path\":\"/t\",\"host_path\":\"/t\",\"depth\":0,\"total\":450,\"own\":0,\"rel\":0.00,\"abs\":0.00}\n"
+      "{\"path\":\"/t\\\\a\",\"host_path\":\"/t/a\",\"depth\":1,\"total\":400,\"own\":100,\"rel\":88.89,\"abs\":0.00}\n"
+      "{\"path\":\"/t\\\\a\\\\b\",\"host_path\":\"/t/a/"
+      "b\",\"depth\":2,\"total\":300,\"own\":300,\"rel\":75.00,\"abs\":0.00}\n"
+      "{\"path\":\"/t\\\\c, d\",\"host_path\":\"/t/c, "
+      "d\",\"depth\":1,\"total\":50,\"own\":50,\"rel\":11.11,\"abs\":0.00}\n");
 
-  // By total the base comes first; by own bytes b does, then a, then c.
+  // By total the base comes first; by own bytes b does, then a, then c,
+  // without the shares, which are of the totals.
+  const std::string not_counted =
+      "Sizes are apparent sizes (bytes of data, not of disk blocks); directories whose names begin with a dot are not "
+      "entered, and their bytes count nowhere.\n";
   auto top = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "2"});
-  EXPECT_EQ(top.out,
-            "                 450      450 B   0.00%   0.00%  /t\n"
-            "                 400      400 B  88.89%   0.00%  /t\\a\n");
+  EXPECT_EQ(top.out, not_counted +
+                         "               bytes       size    %rel    %abs  path\n"
+                         "                 450      450 B   0.00%   0.00%  /t\n"
+                         "                 400      400 B  88.89%   0.00%  /t/a\n");
   auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "9", "--own"});
-  EXPECT_EQ(own.out,
-            "                 300      300 B  75.00%   0.00%  /t\\a\\b\n"
-            "                 100      100 B  88.89%   0.00%  /t\\a\n"
-            "                  50       50 B  11.11%   0.00%  /t\\c, d\n"
-            "                   0        0 B   0.00%   0.00%  /t\n");
+  EXPECT_EQ(own.out, not_counted +
+                         "               bytes       size  path\n"
+                         "                 300      300 B  /t/a/b\n"
+                         "                 100      100 B  /t/a\n"
+                         "                  50       50 B  /t/c, d\n"
+                         "                   0        0 B  /t\n");
+}
+
+// Two reports: the largest changes anywhere on the terminal, and one record
+// per directory of either report. b grew by 2,000,000 bytes, "c, d" went
+// with its child, d came with its child; a, s and the base hold no change of
+// their own.
+TEST_F(MapCli, WritesWhatChangedBetweenTwoReports) {
+  Write(In("old.txt"), kHeader32 +
+                           "       460  0.00%  0.00%   /t \r\n"
+                           "       400 86.96%  0.00%     /t\\a \r\n"
+                           "       300 75.00%  0.00%       /t\\a\\b \r\n"
+                           "        50 10.87%  0.00%     /t\\c, d \r\n"
+                           "        20 40.00%  0.00%       /t\\c, d\\c2 \r\n"
+                           "        10  2.17%  0.00%     /t\\s \r\n" +
+                           kRule32);
+  Write(In("new.txt"), kHeader32 +
+                           "   2005410  0.00%  0.00%   /t \r\n"
+                           "   2000400 99.75%  0.00%     /t\\a \r\n"
+                           "   2000300 99.99%  0.00%       /t\\a\\b \r\n"
+                           "        10  0.00%  0.00%     /t\\s \r\n"
+                           "      5000  0.25%  0.00%     /t\\d \r\n"
+                           "      1000 20.00%  0.00%       /t\\d\\e \r\n" +
+                           kRule32);
+  const std::string not_counted =
+      "Sizes are apparent sizes (bytes of data, not of disk blocks); directories whose names begin with a dot are not "
+      "entered, and their bytes count nowhere.\n";
+  const std::string titles = "     change     before      after  state   path\n";
+  auto top = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--top", "9"});
+  EXPECT_EQ(top.status, 0) << top.err;
+  EXPECT_EQ(top.out, not_counted + titles +
+                         "   +1.9 MiB      300 B    1.9 MiB  grown   /t/a/b\n"
+                         "   +4.9 KiB          -    4.9 KiB  new     /t/d\n"
+                         "      -50 B       50 B          -  gone    /t/c, d\n");
+  top = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--top", "1"});
+  EXPECT_EQ(top.out, not_counted + titles + "   +1.9 MiB      300 B    1.9 MiB  grown   /t/a/b\n");
+
+  auto json = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(
+      json.out,
+      "{\"path\":\"/t\",\"host_path\":\"/t\",\"before\":460,\"after\":2005410,\"change\":2004950,\"state\":"
+      "\"grown\"}\n"
+      "{\"path\":\"/t\\\\c, d\",\"host_path\":\"/t/c, d\",\"before\":50,\"after\":null,\"change\":-50,\"state\":"
+      "\"gone\"}\n"
+      "{\"path\":\"/t\\\\c, d\\\\c2\",\"host_path\":\"/t/c, d/c2\",\"before\":20,\"after\":null,\"change\":-20,"
+      "\"state\":\"gone\"}\n"
+      "{\"path\":\"/t\\\\a\",\"host_path\":\"/t/a\",\"before\":400,\"after\":2000400,\"change\":2000000,\"state\":"
+      "\"grown\"}\n"
+      "{\"path\":\"/t\\\\a\\\\b\",\"host_path\":\"/t/a/b\",\"before\":300,\"after\":2000300,\"change\":2000000,"
+      "\"state\":\"grown\"}\n"
+      "{\"path\":\"/t\\\\s\",\"host_path\":\"/t/s\",\"before\":10,\"after\":10,\"change\":0,\"state\":\"same\"}\n"
+      "{\"path\":\"/t\\\\d\",\"host_path\":\"/t/d\",\"before\":null,\"after\":5000,\"change\":5000,\"state\":"
+      "\"new\"}\n"
+      "{\"path\":\"/t\\\\d\\\\e\",\"host_path\":\"/t/d/e\",\"before\":null,\"after\":1000,\"change\":1000,"
+      "\"state\":\"new\"}\n");
+
+  auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--csv"});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "path,host_path,before,after,change,state\r\n"
+            "/t,/t,460,2005410,2004950,grown\r\n"
+            "\"/t\\c, d\",\"/t/c, d\",50,,-50,gone\r\n"
+            "\"/t\\c, d\\c2\",\"/t/c, d/c2\",20,,-20,gone\r\n"
+            "/t\\a,/t/a,400,2000400,2000000,grown\r\n"
+            "/t\\a\\b,/t/a/b,300,2000300,2000000,grown\r\n"
+            "/t\\s,/t/s,10,10,0,same\r\n"
+            "/t\\d,/t/d,,5000,5000,new\r\n"
+            "/t\\d\\e,/t/d/e,,1000,1000,new\r\n");
+
+  // Own bytes belong to one report.
+  auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("old.txt"), In("new.txt"), "--top", "3", "--own"});
+  EXPECT_EQ(own.status, 2);
+  EXPECT_EQ(own.err, "dirgauge-map: --own goes with --top N of one report\n");
 }
 
 // Totals stop at 2^63-1 in both programs, so the children of a saturated
@@ -373,21 +455,21 @@ TEST_F(MapCli, TakesSaturatedTotalsAndRefusesNegativeOnes) {
   const std::vector<Saturated> saturated = {
       {"two children at the limit below a base at the limit",
        {kMax + "  0.00%  0.00%   /t", kMax + " 100.00%  0.00%     /t\\a", kMax + " 100.00%  0.00%     /t\\b"},
-       "/t,0," + kMax + ",0,0.00,0.00\r\n/t\\a,1," + kMax + "," + kMax + ",100.00,0.00\r\n/t\\b,1," + kMax + "," +
-           kMax + ",100.00,0.00\r\n"},
+       "/t,/t,0," + kMax + ",0,0.00,0.00\r\n/t\\a,/t/a,1," + kMax + "," + kMax + ",100.00,0.00\r\n/t\\b,/t/b,1," +
+           kMax + "," + kMax + ",100.00,0.00\r\n"},
       {"a child larger than its parent",
        {"       100  0.00%  0.00%   /t", "       200 200.00%  0.00%     /t\\a"},
-       "/t,0,100,0,0.00,0.00\r\n/t\\a,1,200,200,200.00,0.00\r\n"},
+       "/t,/t,0,100,0,0.00,0.00\r\n/t\\a,/t/a,1,200,200,200.00,0.00\r\n"},
   };
   for (const Saturated& c : saturated) {
     SCOPED_TRACE(c.what);
     Write(In("r.txt"), report(c.lines));
     auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "path,depth,total,own,rel,abs\r\n" + c.csv);
+    EXPECT_EQ(csv.out, "path,host_path,depth,total,own,rel,abs\r\n" + c.csv);
     auto own = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--top", "9", "--own"});
     EXPECT_EQ(own.status, 0) << own.err;
-    EXPECT_NE(own.out.find("                   0        0 B   0.00%   0.00%  /t\n"), std::string::npos) << own.out;
+    EXPECT_NE(own.out.find("                   0        0 B  /t\n"), std::string::npos) << own.out;
   }
 
   struct Negative {
@@ -463,28 +545,72 @@ TEST_F(MapCli, CsvPathsAreInertInSpreadsheets) {
                            c.base + "\\" + c.child + " \r\n" + kRule32);
     auto csv = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--csv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    std::string paths;
+    // Each row's path and host path; the host path of a base that begins
+    // with / joins with / (no name here holds a \ of its own).
+    std::string paths, want;
     std::istringstream rows(csv.out.substr(csv.out.find('\n') + 1));
     for (std::string row; std::getline(rows, row);) {
       for (int field = 0; field < 5; ++field) row.resize(row.rfind(','));  // depth to abs: no comma
       paths += (paths.empty() ? "" : "|") + row;
     }
-    EXPECT_EQ(paths, c.csv);
+    std::istringstream cells_wanted(c.csv);
+    for (std::string cell; std::getline(cells_wanted, cell, '|');) {
+      std::string host = cell;
+      if (host.starts_with("/") || host.starts_with("\"/")) std::replace(host.begin(), host.end(), '\\', '/');
+      want += (want.empty() ? "" : "|") + cell + "," + host;
+    }
+    EXPECT_EQ(paths, want);
     for (const char byte : csv.out) {
       const auto b = static_cast<unsigned char>(byte);
       EXPECT_TRUE(b >= 0x20 ? b != 0x7F : b == '\r' || b == '\n') << "byte " << int{b};
     }
     auto json = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(cells(json.out, "{\"path\":", ",\"depth\""), c.json);
+    EXPECT_EQ(cells(json.out, "{\"path\":", ",\"host_path\""), c.json);
   }
+}
+
+// Both programs report a base that does not exist as one directory of 0
+// bytes and end with status 0; every mode says so on standard error.
+TEST_F(MapCli, WarnsOfABaseThatLooksEmptyInEveryMode) {
+  Write(In("empty.txt"), kHeader32 + "         0  0.00%  0.00%   /t \r\n" + kRule32);
+  Write(In("r.txt"), kSmall);
+  // Not empty: a base of 0 bytes with an empty subdirectory, and one with
+  // bytes of its own only.
+  Write(In("zero.txt"),
+        kHeader32 + "         0  0.00%  0.00%   /t \r\n         0  0.00%  0.00%     /t\\a \r\n" + kRule32);
+  Write(In("files.txt"), kHeader32 + "         1  0.00%  0.00%   /t \r\n" + kRule32);
+  const std::string warning =
+      ": the base may not exist or may not be readable (it holds 0 bytes and no subdirectory)\n";
+  const std::vector<std::vector<std::string>> modes = {
+      {"-o", In("map.html")}, {"--top", "3"}, {"--top", "3", "--own"}, {"--json"}, {"--csv"}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.front());
+    std::vector<std::string> args = {In("empty.txt")};
+    args.insert(args.end(), mode.begin(), mode.end());
+    auto run = RunProgram(DIRGAUGE_MAP_PATH, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "dirgauge-map: " + In("empty.txt") + warning);
+    for (const char* name : {"r.txt", "zero.txt", "files.txt"}) {
+      args[0] = In(name);
+      run = RunProgram(DIRGAUGE_MAP_PATH, args);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "") << name;
+    }
+  }
+  // Of two reports, the one that looks empty is named.
+  auto growth = RunProgram(DIRGAUGE_MAP_PATH, {In("r.txt"), In("empty.txt"), "-o", In("growth.html")});
+  EXPECT_EQ(growth.status, 0);
+  EXPECT_EQ(growth.err, "dirgauge-map: " + In("empty.txt") + warning);
 }
 
 TEST_F(MapCli, MarksAnIncompleteReportAndStillWritesWhatItHolds) {
   Write(In("cut.txt"), kSmall.substr(0, kSmall.find("/t\\a\\b") + 3));
   auto run = RunProgram(DIRGAUGE_MAP_PATH, {In("cut.txt"), "--csv"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "path,depth,total,own,rel,abs\r\n/t,0,450,50,0.00,0.00\r\n/t\\a,1,400,400,88.89,0.00\r\n");
+  EXPECT_EQ(
+      run.out,
+      "path,host_path,depth,total,own,rel,abs\r\n/t,/t,0,450,50,0.00,0.00\r\n/t\\a,/t/a,1,400,400,88.89,0.00\r\n");
   EXPECT_EQ(run.err, "dirgauge-map: " + In("cut.txt") +
                          ": incomplete: the report is cut short in line 11; what follows shows the 2 directories "
                          "before it\n");
@@ -523,10 +649,18 @@ TEST_F(MapCli, ThePageCarriesNamesOnlyAsEscapedData) {
   const std::string page = Slurp(In("map.html"));
   EXPECT_EQ(page.find(hostile), std::string::npos);
   EXPECT_NE(page.find("\\u003c/script\\u003e\\u003cscript\\u003epwned()"), std::string::npos);
-  // Exactly the page's own two scripts and its data block.
+  // Exactly the page's own script, and its data one comment that nothing
+  // in it can end early.
   std::size_t scripts = 0;
   for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
-  EXPECT_EQ(scripts, 2u);
+  EXPECT_EQ(scripts, 1u);
+  const std::string open = "<div id=\"dg-data\" hidden><!--";
+  const std::size_t data = page.find(open);
+  ASSERT_NE(data, std::string::npos);
+  const std::size_t end = page.find("--></div>", data);
+  ASSERT_NE(end, std::string::npos);
+  const std::string text = page.substr(data + open.size(), end - data - open.size());
+  EXPECT_EQ(text.find_first_of("<>&"), std::string::npos);
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
 }
 

@@ -50,13 +50,12 @@ Read ReadText(const std::string& text) {
 struct Program {
   const char* name;
   const char* path;
-  const char* rule;
-  bool blank_after_path;
+  const dirgauge::report_format::EditionFormat& format;
 };
 
 const Program kPrograms[] = {
-    {"dirgauge", DIRGAUGE_PATH, "----------------------------------------------------------", true},
-    {"dirgauge16", DIRGAUGE16_PATH, "---------------------------------------------------------", false},
+    {"dirgauge", DIRGAUGE_PATH, dirgauge::report_format::kDirgauge},
+    {"dirgauge16", DIRGAUGE16_PATH, dirgauge::report_format::kDirgauge16},
 };
 
 std::string Report(const Program& program, const std::string& base, const std::string& cwd = "") {
@@ -70,7 +69,7 @@ std::string Report(const Program& program, const std::string& base, const std::s
 // Every directory the test suite's own report reader finds, the map's
 // reader finds too, with the same depth, path, bytes and shares.
 void ExpectSameDirectories(const Program& program, const std::string& text, const Read& read) {
-  const auto expected = dirgauge::testing::ReadReportLines(text, program.rule, program.blank_after_path);
+  const auto expected = dirgauge::testing::ReadReportLines(text, program.format);
   ASSERT_EQ(expected.fault, "");
   ASSERT_EQ(read.tree.size(), expected.lines.size());
   for (std::size_t i = 0; i < read.tree.size(); ++i) {
@@ -171,7 +170,7 @@ TEST(ReportReader, KeepsSharesWiderThanTheirColumn) {
   const std::string text = Report(kPrograms[1], fixture.Root());
   const Read read = ReadText(text);
   ASSERT_EQ(read.tree.size(), 2u);
-  EXPECT_GT(read.tree.abs_value(1), 100.0);
+  EXPECT_GT(std::stod(std::string(read.tree.abs(1))), 100.0);
   EXPECT_EQ(read.tree.rel(1), "100.00");
   ExpectSameDirectories(kPrograms[1], text, read);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
 #include "platform/windows/wide_names.h"
 
 namespace dirgauge {
@@ -15,6 +16,6 @@ inline std::u16string Utf16Of(std::wstring_view wide) { return {wide.begin(), wi
 inline std::wstring WideOf(std::u16string_view text) { return {text.begin(), text.end()}; }
 
 inline std::string ShownHostName(std::wstring_view name) { return ShownName(Utf16Of(name)); }
-inline std::wstring WideFromUtf8(std::string_view text) { return WideOf(Utf16FromUtf8(text)); }
+inline std::wstring WideFromUtf8(std::string_view text) { return WideOf(utf8::Utf16FromUtf8(text)); }
 
 }  // namespace dirgauge

@@ -1,6 +1,7 @@
 // Names of a host that keeps them in UTF-16 (Windows), as the report shows
-// them, and the report's UTF-8 text back in UTF-16 for such a host. Pure
-// functions of text: no host calls, so they build and are tested anywhere.
+// them, and the report's UTF-8 text, arriving in pieces, back in UTF-16 for
+// such a host (platform/utf8.h decodes it). Pure functions of text: no host
+// calls, so they build and are tested anywhere.
 #pragma once
 
 #include <string>
@@ -19,9 +20,10 @@ inline std::string ShownName(std::u16string_view name) {
   return shown;
 }
 
-// Turns UTF-8 text that arrives in pieces into UTF-16. A sequence cut
-// between two pieces is kept for the next; a byte that can start or
-// continue no valid sequence becomes U+FFFD.
+// Turns UTF-8 text that arrives in pieces into UTF-16, as
+// utf8::Utf16FromUtf8 turns it whole. A sequence cut between two pieces is
+// kept for the next; a byte that can start or continue no valid sequence
+// becomes U+FFFD.
 class Utf8Decoder {
  public:
   // Appends the UTF-16 of `piece` to `out`, but for a sequence it ends in
@@ -33,8 +35,5 @@ class Utf8Decoder {
  private:
   std::string pending_;
 };
-
-// `text` in UTF-16, as Utf8Decoder has it.
-std::u16string Utf16FromUtf8(std::string_view text);
 
 }  // namespace dirgauge

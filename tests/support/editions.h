@@ -6,21 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "report/report_format.h"
+
 namespace dirgauge::testing {
 
 struct Edition {
   std::string name;
   std::string program;
-  std::string rule;       // the header's last line and the closing rule
-  bool blank_after_path;  // dirgauge ends every path with a blank
-  bool short_names;       // dirgauge16 shows 8.3 names
+  const report_format::EditionFormat* format;  // how its reports differ in form
+  bool short_names;                            // dirgauge16 shows 8.3 names
 };
 
 #ifdef DIRGAUGE_PATH
 inline std::vector<Edition> Editions() {
-  std::vector<Edition> editions = {{"dirgauge", DIRGAUGE_PATH, std::string(58, '-'), true, false}};
+  std::vector<Edition> editions = {{"dirgauge", DIRGAUGE_PATH, &report_format::kDirgauge, false}};
 #ifdef DIRGAUGE16_PATH
-  editions.push_back({"dirgauge16", DIRGAUGE16_PATH, std::string(57, '-'), false, true});
+  editions.push_back({"dirgauge16", DIRGAUGE16_PATH, &report_format::kDirgauge16, true});
 #endif
   return editions;
 }

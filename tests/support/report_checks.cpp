@@ -33,7 +33,7 @@ std::vector<ReportLine> WholeReport(const Edition& edition, const ProgramRun& ru
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.err, "");
-  ReadReport report = ReadReportLines(run.out, edition.rule, edition.blank_after_path);
+  ReadReport report = ReadReportLines(run.out, *edition.format);
   EXPECT_EQ(report.fault, "");
   return report.lines;
 }

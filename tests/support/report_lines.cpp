@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace dirgauge::testing {
 
 namespace {
 
-constexpr std::size_t kHeaderLines = 8;
-constexpr std::size_t kSizeColumns = 10;
+using report_format::kHeaderLines;
+using report_format::kIndentPerLevel;
+using report_format::kLineEnd;
+using report_format::kPathSeparator;
+using report_format::kShareEnd;
+using report_format::kShareWidth;
+using report_format::kSizeWidth;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -44,7 +50,7 @@ bool ReadNumber(const std::string& line, std::size_t& at) {
   return at > digits;
 }
 
-// A share: a number with two decimals right-aligned in five columns, then
+// A share: a number with two decimals right-aligned in its columns, then
 // "% ".
 bool ReadShare(const std::string& line, std::size_t& at, std::string& share) {
   const std::size_t field = at;
@@ -55,31 +61,30 @@ bool ReadShare(const std::string& line, std::size_t& at, std::string& share) {
     return false;
   }
   at += 3;
-  if (at - field < 5 || line.compare(at, 2, "% ") != 0) return false;
+  if (at - field < kShareWidth || line.compare(at, kShareEnd.size(), kShareEnd) != 0) return false;
   share = line.substr(start, at - start);
-  at += 2;
+  at += kShareEnd.size();
   return true;
 }
 
 // Empty when `line` is a well-formed report line; else what is wrong.
-std::string ReadLine(const std::string& line, bool blank_after_path, ReportLine& out) {
+std::string ReadLine(const std::string& line, std::string_view after_path, ReportLine& out) {
   std::size_t at = 0;
   SkipBlanks(line, at);
   const std::size_t size_start = at;
-  if (!ReadNumber(line, at) || at < kSizeColumns || at >= line.size() || line[at] != ' ') return "no size field";
+  if (!ReadNumber(line, at) || at < kSizeWidth || at >= line.size() || line[at] != ' ') return "no size field";
   out.size = std::stoll(line.substr(size_start, at - size_start));
   ++at;
   if (!ReadShare(line, at, out.rel) || !ReadShare(line, at, out.abs)) return "no share fields";
   const std::size_t indent_start = at;
   SkipBlanks(line, at);
   const std::size_t indent = at - indent_start;
-  if (indent < 2 || indent % 2 != 0) return "indentation of " + std::to_string(indent) + " blanks";
-  out.depth = indent / 2 - 1;
+  if (indent < kIndentPerLevel || indent % kIndentPerLevel != 0)
+    return "indentation of " + std::to_string(indent) + " blanks";
+  out.depth = indent / kIndentPerLevel - 1;
   std::size_t end = line.size();
-  if (blank_after_path) {
-    if (end == at || line[end - 1] != ' ') return "no blank after the path";
-    --end;
-  }
+  if (!std::string_view(line).substr(at).ends_with(after_path)) return "no blank after the path";
+  end -= after_path.size();
   if (end == at) return "no path";
   out.path = line.substr(at, end - at);
   return "";
@@ -87,18 +92,19 @@ std::string ReadLine(const std::string& line, bool blank_after_path, ReportLine&
 
 }  // namespace
 
-ReadReport ReadReportLines(const std::string& text, const std::string& rule, bool blank_after_path) {
+ReadReport ReadReportLines(const std::string& text, const report_format::EditionFormat& edition) {
+  const std::string_view rule = report_format::Rule(edition);
   ReadReport report;
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
+    const std::size_t end = text.find(kLineEnd, start);
     if (end == std::string::npos) {
       report.fault = "the text does not end in CR LF";
       return report;
     }
     lines.push_back(text.substr(start, end - start));
-    start = end + 2;
+    start = end + kLineEnd.size();
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     for (char c : lines[i]) {
@@ -115,13 +121,13 @@ ReadReport ReadReportLines(const std::string& text, const std::string& rule, boo
   std::vector<std::string> ancestors;  // the path at each depth above the current line
   for (std::size_t i = kHeaderLines; i + 1 < lines.size(); ++i) {
     ReportLine line;
-    std::string fault = ReadLine(lines[i], blank_after_path, line);
+    std::string fault = ReadLine(lines[i], edition.after_path, line);
     if (fault.empty() && line.depth > ancestors.size()) fault = "more than one level below the line before";
     if (fault.empty() && i > kHeaderLines && line.depth == 0) fault = "a second base line";
     if (fault.empty() && line.depth > 0) {
       const std::string& parent = ancestors[line.depth - 1];
       if (line.path.size() <= parent.size() + 1 || line.path.compare(0, parent.size(), parent) != 0 ||
-          line.path[parent.size()] != '\\') {
+          line.path[parent.size()] != kPathSeparator) {
         fault = "the path does not continue its parent's";
       }
     }

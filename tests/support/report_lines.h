@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "report/report_format.h"
+
 namespace dirgauge::testing {
 
 struct ReportLine {
@@ -23,13 +25,14 @@ struct ReadReport {
   std::string fault;  // empty when the report is well-formed; else the first fault found
 };
 
-// Splits `text` into an 8-line header, report lines and `rule` as the last
-// line. Every line must end in CR LF and hold no other byte below 32 and no
-// 127; every report line must read "size rel% abs% <2 x (depth + 1) blanks>
-// path", followed by one blank when `blank_after_path`; the first line must
-// be the base, each other line at most one level below the one before it,
-// and its path must begin with its parent's path and a backslash.
-ReadReport ReadReportLines(const std::string& text, const std::string& rule, bool blank_after_path);
+// Splits `text` into an 8-line header, report lines and the edition's rule
+// as the last line. Every line must end in CR LF and hold no other byte
+// below 32 and no 127; every report line must read "size rel% abs%
+// <2 x (depth + 1) blanks> path", followed by what the edition writes after
+// a path; the first line must be the base, each other line at most one
+// level below the one before it, and its path must begin with its parent's
+// path and a backslash.
+ReadReport ReadReportLines(const std::string& text, const report_format::EditionFormat& edition);
 
 // Empty when the texts are equal; else the number of the first line (CR LF
 // or LF ended) where they part and both versions of it, escaped and cut

@@ -1,7 +1,8 @@
 // How the Windows layer shows UTF-16 host names and turns the report's
-// UTF-8 back into UTF-16 for the console. Pure functions, tested natively;
-// cases the tests under Wine cannot make (Wine keeps no unpaired surrogate
-// in a name) are here.
+// UTF-8, written in pieces, back into UTF-16 for the console (the decoding
+// itself is utf8_test's). Pure functions, tested natively; cases the tests
+// under Wine cannot make (Wine keeps no unpaired surrogate in a name) are
+// here.
 #include "platform/windows/wide_names.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,6 @@ TEST(WideNamesTest, ShowsNamesAsUtf8WithQuestionMarksForWhatCannotShow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ShownName(c.name), c.shown);
-  }
-}
-
-TEST(WideNamesTest, DecodesUtf8AndReplacesWhatIsNoCharacter) {
-  struct Case {
-    const char* what;
-    std::string text;
-    std::u16string wide;
-  };
-  const std::vector<Case> cases = {
-      {"one to four bytes", "a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", u"a\u00e9\u4e2d\U0001F600"},
-      {"a stray continuation byte", "a\x80z", u"a\uFFFDz"},
-      {"an overlong form", "\xc0\xaf", u"\uFFFD\uFFFD"},
-      {"an encoded surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},
-      {"past U+10FFFF", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"cut at the end", "ab\xe4\xb8", u"ab\uFFFD"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(Utf16FromUtf8(c.text), c.wide);
   }
 }
 

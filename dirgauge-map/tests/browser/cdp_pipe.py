@@ -1,4 +1,5 @@
-"""A small client of the DevTools protocol over --remote-debugging-pipe.
+"""Chromium for the map's checks: a small client of the DevTools protocol
+over --remote-debugging-pipe.
 
 The browser reads JSON messages, each ended by a NUL byte, on its file
 descriptor 3 and writes its own on descriptor 4. Everything here waits on
@@ -15,28 +16,31 @@ import subprocess
 import tempfile
 import time
 
+from engine import WEBDRIVER_KEYS, BrowserError, Engine, end_process_group, find_program
+
 BROWSER_NAMES = ("chromium-headless-shell", "chromium", "chromium-browser")
 
 
 def find_browser():
     """The system's headless Chromium, or None."""
-    explicit = os.environ.get("DIRGAUGE_MAP_BROWSER")
-    if explicit:
-        return explicit if os.access(explicit, os.X_OK) else None
-    for name in BROWSER_NAMES:
-        path = shutil.which(name)
-        if path:
-            return path
-    return None
+    return find_program("DIRGAUGE_MAP_BROWSER", BROWSER_NAMES)
 
 
-class BrowserError(Exception):
-    pass
+# DOM key name: Windows virtual key code, which Chromium wants as well.
+_KEY_CODES = {"Backspace": 8, "Tab": 9, "Enter": 13, "Escape": 27, "PageUp": 33, "PageDown": 34, "End": 35,
+              "Home": 36, "ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40}
+assert set(_KEY_CODES) == set(WEBDRIVER_KEYS)
 
 
-class Browser:
+class Browser(Engine):
+    name = "chromium"
+
+    missing = "no headless Chromium (Debian package chromium-headless-shell) is installed"
+    find = staticmethod(find_browser)
+
     def __init__(self, executable, width=1200, height=800, guard_seconds=120):
         self.guard = guard_seconds
+        self.size = (width, height)
         self.profile = tempfile.mkdtemp(prefix="dgmap-browser-")
         to_browser_read, self._to_browser = os.pipe()
         self._from_browser, from_browser_write = os.pipe()
@@ -61,7 +65,8 @@ class Browser:
 
         self.process = subprocess.Popen(
             [executable] + flags, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, preexec_fn=place_fds, close_fds=True, pass_fds=(3, 4))
+            stderr=subprocess.DEVNULL, preexec_fn=place_fds, close_fds=True, pass_fds=(3, 4),
+            start_new_session=True)
         os.close(to_browser_read)
         os.close(from_browser_write)
         self._buffer = b""
@@ -137,19 +142,6 @@ class Browser:
             raise BrowserError("evaluation failed: %s" % result["exceptionDetails"])
         return result["result"].get("value")
 
-    def wait_for(self, expression, guard_seconds=60):
-        """Waits in the page (frame by frame) until `expression` is truthy;
-        BrowserError when it is not within the guard time."""
-        script = """new Promise((resolve) => {
-          const guard = setTimeout(() => resolve(null), %d);
-          const check = () => { const v = (%s); if (v) { clearTimeout(guard); resolve(v); } else requestAnimationFrame(check); };
-          check();
-        })""" % (guard_seconds * 1000, expression)
-        value = self.evaluate(script, await_promise=True)
-        if value is None:
-            raise BrowserError("waited %d s in vain for %s" % (guard_seconds, expression))
-        return value
-
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
         with open(path, "wb") as out:
@@ -173,6 +165,29 @@ class Browser:
     def type_text(self, text):
         self.call("Input.insertText", {"text": text})
 
+    # ---- what every engine offers (engine.py) --------------------------------
+    def move(self, x, y):
+        self.mouse("mouseMoved", x, y)
+
+    def press(self, key):
+        if key in _KEY_CODES:
+            self.key(key, key, _KEY_CODES[key])
+            return
+        # A printable character: its key down carries the text it types.
+        self.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": key, "text": key})
+        self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": key})
+
+    def set_viewport(self, width, height):
+        if (width, height) == self.size:
+            self.call("Emulation.clearDeviceMetricsOverride")
+        else:
+            self.call("Emulation.setDeviceMetricsOverride",
+                      {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+    def add_start_script(self, source):
+        self.call("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        return True
+
     def problems(self):
         """Console errors, exceptions and refused loads seen so far."""
         found = []
@@ -192,11 +207,7 @@ class Browser:
             self.call("Browser.close", session=False)
         except (BrowserError, OSError):
             pass
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_process_group(self.process)
         os.close(self._to_browser)
         os.close(self._from_browser)
         shutil.rmtree(self.profile, ignore_errors=True)

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The map's pages in headless Chromium, used the way a person uses them:
-the reports come from the project's own programs on a fixture tree made
-here, and the page is clicked, typed into and read back.
+"""The map's pages in a browser engine (Chromium, Firefox or WebKitGTK),
+used the way a person uses them: the reports come from the project's own
+programs on a fixture tree made here, and the page is clicked, typed into
+and read back. Every step waits for what the page does in answer (its
+drawing counter, the directory it shows, a text it sets), never for time.
 
 Exit status 0 when every check holds, 1 when one fails, 77 (skipped) when
-no headless Chromium is installed.
+the engine is not installed.
 """
 
 import argparse
@@ -16,7 +18,11 @@ import tempfile
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cdp_pipe import Browser, find_browser  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+from engine import Unavailable  # noqa: E402
+import engines  # noqa: E402
+import map_shapes  # noqa: E402
+import report_format  # noqa: E402
 
 SKIPPED = 77
 # Names that would run something if the page ever took a name for markup or
@@ -25,6 +31,7 @@ HOSTILE = ["<img src=x onerror=pwned()>", "javascript:pwned()", "\"'&amp;", "{{p
 # '/' cannot be in a host name, so these come in a report written here.
 HOSTILE_IN_REPORT = ["</script><script>pwned()</script>", "<!--<script>pwned()</script>"]
 WATCH = "window.pwned = () => { window.__pwned = (window.__pwned || 0) + 1; };"
+WATCH_AFTER = "(() => { if (!window.pwned) %s })()" % WATCH
 
 
 class Failure(Exception):
@@ -88,6 +95,8 @@ class Checks:
         b.navigate("about:blank")
         b.navigate("file://" + path + fragment)
         b.wait_for("document.body.dataset.drawn")
+        # Where the engine has no way to run it before the page, from here on.
+        b.evaluate(WATCH_AFTER)
 
     def js(self, expression):
         return self.browser.evaluate(expression)
@@ -114,8 +123,14 @@ class Checks:
         self.browser.wait_for("dirgaugeMap.current() === %d" % node)
 
     def rows(self):
-        return self.js("""[...document.querySelectorAll('#spacer .row')].sort((a, b) => a.dataset.index - b.dataset.index)
+        """The rows in view: their cells, their classes, and their cells by
+        the column titles (which columns are shown depends on the room)."""
+        rows = self.js("""[...document.querySelectorAll('#spacer .row')].sort((a, b) => a.dataset.index - b.dataset.index)
                           .map((r) => ({cells: [...r.children].map((c) => c.textContent), cls: r.className}))""")
+        titles = self.js("[...document.querySelectorAll('#listhead span')].map((s) => s.textContent)")
+        for row in rows:
+            row["by"] = dict(zip(titles, row["cells"]))
+        return rows
 
     def shot(self, name):
         self.browser.screenshot(os.path.join(self.shots, name))
@@ -143,9 +158,9 @@ class Checks:
 
         # The list: every child, largest first, with exact bytes and shares.
         rows = self.rows()
-        sizes = [int(r["cells"][1]) for r in rows]
+        sizes = [int(r["cells"][1].replace(",", "")) for r in rows]
         check(sizes == sorted(sizes, reverse=True), "list not sorted: %s" % sizes)
-        check(rows[0]["cells"][0] == "big" and rows[0]["cells"][1] == "85000", "first row %s" % rows[0])
+        check(rows[0]["cells"][0] == "big" and rows[0]["cells"][1] == "85,000", "first row %s" % rows[0])
         check(rows[0]["cells"][3].startswith("63.43") and rows[0]["cells"][3].endswith(" %"), "%%rel of big: %s" % rows[0])
         names = [r["cells"][0] for r in rows]
         for name in HOSTILE:
@@ -153,8 +168,8 @@ class Checks:
 
         # Hover shows the full path, bytes and shares.
         big = self.node_named("big")
-        self.browser.mouse("mouseMoved", *self.point_in(big, centre=False))
-        self.browser.wait_for("document.getElementById('info').textContent.includes('85000 bytes')")
+        self.browser.move(*self.point_in(big, centre=False))
+        self.browser.wait_for("document.getElementById('info').textContent.includes('85,000 bytes')")
         tip = self.js("[document.getElementById('tip').hidden, document.getElementById('tip').textContent]")
         check(not tip[0] and (base + "\\big") in tip[1] and "%rel 63.43 %" in tip[1], "tip: %s" % tip)
 
@@ -171,7 +186,7 @@ class Checks:
         self.wait_current(0)
         self.browser.click(x, y)
         self.wait_current(big)
-        self.browser.key("Backspace", "Backspace", 8)
+        self.browser.press("Backspace")
         self.wait_current(0)
         self.browser.click(x, y)
         self.wait_current(big)
@@ -183,21 +198,24 @@ class Checks:
         self.open(page, "#/big/inner")
         self.wait_current(inner)
 
-        # Keyboard only: Tab to the map, arrows, Enter in, Escape out.
+        # Keyboard only: Tab to the map, arrows, Enter in, Escape out. The
+        # pointer goes off the map first, so that no hover speaks in between.
+        self.browser.move(1, 1)
         self.open(page)
-        self.browser.key("Tab", "Tab", 9)
-        check(self.js("document.activeElement.id") == "map", "Tab went to %s" % self.js("document.activeElement.id"))
-        self.browser.key("ArrowRight", "ArrowRight", 39)
-        self.browser.key("ArrowLeft", "ArrowLeft", 37)
-        check("85000 bytes" in self.js("document.getElementById('info').textContent"), "focus does not tell")
-        self.browser.key("Enter", "Enter", 13)
+        self.tab_to("map")
+        self.browser.press("ArrowRight")
+        self.browser.wait_for("document.getElementById('info').textContent.includes('30,000 bytes')")
+        self.browser.press("ArrowLeft")
+        self.browser.wait_for("document.getElementById('info').textContent.includes('85,000 bytes')")
+        self.browser.press("Enter")
         self.wait_current(big)
-        self.browser.key("Escape", "Escape", 27)
+        self.browser.press("Escape")
         self.wait_current(0)
         # ... and in the list: Tab on to it, arrow down, Enter.
         self.js("document.getElementById('list').focus()")
-        self.browser.key("ArrowDown", "ArrowDown", 40)
-        self.browser.key("Enter", "Enter", 13)
+        self.browser.press("ArrowDown")
+        self.browser.wait_for("document.querySelector('#spacer .row.selected')")
+        self.browser.press("Enter")
         self.wait_current(big)
 
         # Search: paths containing the text, largest first; a click jumps.
@@ -209,9 +227,9 @@ class Checks:
         check(len(found) == 1 and found[0].endswith(base + "\\big\\inner"), "search found %s" % found)
         self.js("document.querySelector('#results button').click()")
         self.wait_current(inner)
-        # Text with a backslash runs across names, and from the base into
-        # the tree below it.
-        for text, want in (("G\\INN", ["big\\inner"]), ("base\\b", ["big", "big\\inner"]),
+        # Text with a backslash or a slash runs across names, and from the
+        # base into the tree below it.
+        for text, want in (("G\\INN", ["big\\inner"]), ("g/inn", ["big\\inner"]), ("base\\b", ["big", "big\\inner"]),
                            ("e\\big\\i", ["big\\inner"]), ("base\\big\\inner", ["big\\inner"]),
                            ("\\\u00e9t\u00e9 \u65e5", ["\u00e9t\u00e9 \u65e5\u672c"]), ("r\\x", [])):
             self.open(page)
@@ -231,19 +249,82 @@ class Checks:
         # Hover over every rectangle: none of the names may have run.
         for r in self.layout():
             box = self.js("(() => { const r = document.getElementById('map').getBoundingClientRect(); return [r.left, r.top]; })()")
-            self.browser.mouse("mouseMoved", box[0] + r["x"] + r["w"] / 2, box[1] + r["y"] + r["h"] / 2)
+            self.browser.move(box[0] + r["x"] + r["w"] / 2, box[1] + r["y"] + r["h"] / 2)
         check(self.js("window.__pwned === undefined"), "a name ran as code")
         check(self.js("document.querySelectorAll('img, iframe, object, embed').length") == 0, "a name became markup")
         return base, report
 
+    def reading_the_map(self, base):
+        """A tile and its row mark each other under the pointer; search
+        hits are marked on the map; "/" goes to the search, arrows through
+        its hits, Escape out of it before it goes up; the tab's title and
+        the copied path follow the directory shown."""
+        page = os.path.join(self.work, "map.html")
+        self.open(page)
+        big, mid = self.node_named("big"), self.node_named("mid")
+        self.browser.move(*self.point_in(mid))
+        self.browser.wait_for("dirgaugeMap.marked().hovered === %d" % mid)
+        marked = self.js("[...document.querySelectorAll('#spacer .row.marked .name')].map((n) => n.textContent)")
+        check(marked == ["mid"], "rows marked for the tile of mid: %s" % marked)
+        self.browser.move(1, 1)
+        self.browser.wait_for("document.querySelectorAll('#spacer .row.marked').length === 0")
+        row = self.js("""(() => { const r = [...document.querySelectorAll('#spacer .row')].find((r) =>
+                         r.querySelector('.name').textContent === 'big').getBoundingClientRect();
+                         return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
+        self.browser.move(*row)
+        self.browser.wait_for("dirgaugeMap.marked().linked === %d" % big)
+
+        # The search: "/" from the map, hits marked, arrows, Escape.
+        self.open(page, "#/big")
+        self.js("document.getElementById('map').focus()")
+        self.browser.press("/")
+        self.browser.wait_for("document.activeElement.id === 'search'")
+        self.browser.type_text("inner")
+        self.browser.wait_for("document.querySelector('#results p')")
+        inner = self.node_named("big\\inner")
+        check(self.js("dirgaugeMap.marked().hits") == [inner], "hits on the map: %s" % self.js("dirgaugeMap.marked()"))
+        self.browser.press("ArrowDown")
+        self.browser.wait_for("document.activeElement.parentElement.id === 'results'")
+        self.browser.press("ArrowUp")
+        self.browser.wait_for("document.activeElement.id === 'search'")
+        self.browser.press("Escape")
+        self.browser.wait_for("document.activeElement.id === 'map'")
+        check(self.js("dirgaugeMap.current()") == big and self.js("document.getElementById('search').value") == "",
+              "Escape in the search: at %s" % self.js("dirgaugeMap.current()"))
+        check(self.js("dirgaugeMap.marked().hits") == [], "hits stay marked")
+        self.browser.press("Escape")
+        self.wait_current(0)
+
+        # The title and the path to paste: this report was made on a POSIX host.
+        self.open(page, "#/big/inner")
+        check(self.js("document.title").startswith("inner \u2014 " + base), "title %s" % self.js("document.title"))
+        check(self.js("dirgaugeMap.hostPath(%d)" % inner) == base + "/big/inner", "host path %s" % self.js("dirgaugeMap.hostPath(%d)" % inner))
+        self.browser.click(*self.centre_of("#copy"))
+        told = self.browser.wait_for("(() => { const t = document.getElementById('info').textContent; "
+                                     "return /^(Copied|The browser would not copy)/.test(t) && t; })()")
+        check(told.endswith(": " + base + "/big/inner"), "copy said %r" % told)
+
+    def tab_to(self, element_id, presses=6):
+        """Tab from the top of the page until the element has the focus (the
+        header's buttons come first)."""
+        for _ in range(presses):
+            self.browser.press("Tab")
+            if self.browser.wait_for("document.activeElement !== document.body && [document.activeElement.id]")[0] == element_id:
+                return
+        raise Failure("%d presses of Tab did not reach #%s" % (presses, element_id))
+
+    def centre_of(self, selector):
+        return self.js("(() => { const r = document.querySelector(%r).getBoundingClientRect(); "
+                       "return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
+
     def written_report(self, name, lines):
         """A report of base B written here: `lines` are its directory lines."""
-        header = ("Dirgauge2/32 - The fabulous Dirgauge now with 32bit power \r\n-- x --\r\n\r\n base directory B \r\n\r\n"
-                  "bytes       %rel   %abs   directory                        \r\n"
-                  "absolute                                                  \r\n" + "-" * 58 + "\r\n")
+        edition = report_format.DIRGAUGE
         report = os.path.join(self.work, name)
         with open(report, "w", encoding="utf-8", newline="") as out:
-            out.write(header + "".join(line + " \r\n" for line in lines) + "-" * 58 + "\r\n")
+            out.write(report_format.header(edition, "B")
+                      + "".join(line + edition.after_path + report_format.LINE_END for line in lines)
+                      + report_format.closing_rule(edition))
         return report
 
     def names_only_as_text(self):
@@ -255,7 +336,7 @@ class Checks:
         names = [r["cells"][0] for r in self.rows()]
         check(sorted(names) == sorted(HOSTILE_IN_REPORT), "names %s" % names)
         check(self.js("window.__pwned === undefined"), "a name ran as code")
-        check(self.js("document.scripts.length") == 2, "a name made a script element")
+        check(self.js("document.scripts.length") == 1, "a name made a script element")
 
     def wide_numbers(self):
         """Numbers as wide as a scan of / has them (sparse files: 11 TiB,
@@ -273,6 +354,31 @@ class Checks:
             check(len(self.rows()) == 2, "rows %s" % self.rows())
             check(self.js(overflowing) == [], "%s: numbers wider than their column: %s" % (name, self.js(overflowing)))
 
+    def exact_bytes(self):
+        """Byte counts past 2^53 show every digit, in the header, the list,
+        the status line and the growth view's change."""
+        top = "9223372036854775807"
+        older = self.written_report("exact-old.txt", ["%s  0.00%%  0.00%%   B" % top, "9223372036854775806 99.99%  0.00%     B\\x"])
+        newer = self.written_report("exact-new.txt", ["9223372036854775806  0.00%  0.00%   B",
+                                                      "9223372036854775805 99.99%  0.00%     B\\x"])
+        self.open(self.page([older], "exact.html"))
+        facts = self.js("document.getElementById('facts').textContent")
+        check("9,223,372,036,854,775,807 bytes (8.0 EiB)" in facts, "facts: %s" % facts)
+        rows = self.rows()
+        check(rows[0]["cells"][:2] == ["x", "9,223,372,036,854,775,806"], "row %s" % rows[0])
+        check(rows[1]["cells"][:2] == ["(files directly here)", "1"], "row %s" % rows[1])
+        check(self.js("dirgaugeMap.bytes(0)") == top, "bytes(0) %s" % self.js("dirgaugeMap.bytes(0)"))
+        self.open(self.page([older, newer], "exact-growth.html"))
+        facts = self.js("document.getElementById('facts').textContent")
+        check("Older: " in facts and "9,223,372,036,854,775,807 bytes" in facts and "Difference: -1 bytes (-1 B)" in facts,
+              "facts: %s" % facts)
+        row = self.rows()[0]
+        check(row["cells"][0] == "x" and row["by"]["change"] == "-1 B" and "shrunk" in row["cls"], "growth row %s" % row)
+        self.js("document.querySelector('#spacer .row').click()")
+        said = self.js("document.getElementById('info').textContent")
+        check("9,223,372,036,854,775,805 bytes" in said and "was 9,223,372,036,854,775,806 bytes, -1 bytes (-1 B)" in said,
+              "the row says %s" % said)
+
     def dos_edition_and_a_cut_report(self, base):
         report = os.path.join(self.work, "report16.txt")
         text = run([self.args.dirgauge16, base])
@@ -289,6 +395,13 @@ class Checks:
         self.open(out)
         warning = self.js("[document.getElementById('warning').hidden, document.getElementById('warning').textContent]")
         check(not warning[0] and warning[1].startswith("Incomplete report: the report is cut short in line"), "warning %s" % warning)
+        # What the lines after the cut held is not in the report, never the
+        # base's own files: in the list and on the map.
+        names = [r["cells"][0] for r in self.rows()]
+        check("(not in the report)" in names and "(files directly here)" not in names, "rows of the cut base: %s" % names)
+        cut_tiles = [t for t in self.layout() if t["kind"] == "cut"]
+        check(len(cut_tiles) == 1 and not any(t["kind"] == "files" for t in self.layout()), "tiles %s" % self.layout())
+        check(cut_tiles[0].get("label") in (None, "not in the report"), "label %s" % cut_tiles[0])
 
     def growth(self, base, old_report):
         # What changes: mid grows, big shrinks, small goes, new comes.
@@ -305,18 +418,20 @@ class Checks:
         facts = self.js("document.getElementById('facts').textContent")
         old_total = 124000 + sum(1000 + 500 * k for k in range(len(HOSTILE)))
         new_total = old_total + 40000 - 5000 - 5000 + 7000
-        check("Difference: +37000 bytes" in facts and str(old_total) in facts and str(new_total) in facts, "facts: %s" % facts)
-        hues = {}
+        grouped = "{:,}".format
+        check("Difference: +37,000 bytes" in facts and grouped(old_total) in facts and grouped(new_total) in facts,
+              "facts: %s" % facts)
+        tones = {}
         for r in self.layout():
-            hues[self.js("dirgaugeMap.path(%d)" % r["node"]).split("\\")[-1]] = r["colour"]
-        check(hues["mid"].startswith("hsl(8,"), "grown mid: %s" % hues.get("mid"))
-        check(hues["big"].startswith("hsl(205,"), "shrunk big: %s" % hues.get("big"))
-        check(hues["new"].startswith("hsl(275,"), "new: %s" % hues.get("new"))
-        check("small" not in hues, "a gone directory is drawn")
+            tones[self.js("dirgaugeMap.path(%d)" % r["node"]).split("\\")[-1]] = r["tone"]
+        check(tones["mid"] == "grown" and tones["big"] == "shrunk" and tones["new"] == "new", "tones %s" % tones)
+        check("small" not in tones, "a gone directory is drawn")
         rows = self.rows()
-        check([r["cells"][0] for r in rows[:4]] == ["mid", "new", "big", "small"], "rows by change: %s" % [r["cells"][:3] for r in rows[:5]])
-        check(rows[0]["cells"][2] == "+39.1 KiB" and "grown" in rows[0]["cls"], "mid row %s" % rows[0])
-        check(rows[3]["cells"][1] == "gone" and "gone" in rows[3]["cls"], "small row %s" % rows[3])
+        check([r["cells"][0] for r in rows[:4]] == ["mid", "new (new)", "big", "small (gone)"],
+              "rows by change: %s" % [r["cells"][:3] for r in rows[:5]])
+        check(rows[0]["by"]["change"] == "+39.1 KiB" and "grown" in rows[0]["cls"], "mid row %s" % rows[0])
+        check(rows[3]["by"].get("now", "") == "" and rows[3]["by"]["before"] == "4.9 KiB" and "gone" in rows[3]["cls"],
+              "small row %s" % rows[3])
         self.shot("growth.png")
 
 
@@ -337,45 +452,59 @@ def showcase(checks, work):
     with open(report, "wb") as out:
         out.write(run([checks.args.dirgauge, "project"], cwd=os.path.dirname(top)))
     b = checks.browser
-    b.call("Emulation.setDeviceMetricsOverride", {"width": 960, "height": 540, "deviceScaleFactor": 1, "mobile": False})
+    b.set_viewport(960, 540)
     checks.open(checks.page([report], "showcase.html"))
     build = checks.node_named("build")
-    b.mouse("mouseMoved", *checks.point_in(build, centre=False))
+    b.move(*checks.point_in(build, centre=False))
     b.wait_for("document.getElementById('tip').hidden === false")
     checks.shot("readme-map.png")
-    b.call("Emulation.clearDeviceMetricsOverride")
+    b.set_viewport(*VIEWPORT)
+
+
+VIEWPORT = (1200, 800)
 
 
 def main():
     parser = argparse.ArgumentParser()
     for flag in ("--map", "--dirgauge", "--dirgauge16", "--shots"):
         parser.add_argument(flag, required=True)
+    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
     parser.add_argument("--emulator", default="")
     args = parser.parse_args()
     if args.emulator:
         EMULATOR.append(args.emulator)
     for name in ("map", "dirgauge", "dirgauge16", "shots"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    executable = find_browser()
-    if not executable:
-        print("skipped: no headless Chromium (Debian package chromium-headless-shell) is installed")
+    # Each engine's pictures apart, so that they can be laid side by side.
+    args.shots = os.path.join(args.shots, args.engine)
+    try:
+        browser = engines.start(args.engine, *VIEWPORT)
+    except Unavailable as missing:
+        print("skipped: %s" % missing)
         return SKIPPED
     work = tempfile.mkdtemp(prefix="dgmap-page-")
-    browser = Browser(executable)
     try:
-        browser.open_page()
-        browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+        browser.add_start_script(WATCH)
         checks = Checks(args, browser, work)
         base, report = checks.map_of_a_real_report()
+        checks.reading_the_map(base)
         checks.names_only_as_text()
         checks.wide_numbers()
+        checks.exact_bytes()
         checks.dos_edition_and_a_cut_report(base)
         checks.growth(base, report)
+        shapes = map_shapes.Shapes(checks, check, Failure)
+        shapes.deep_breadcrumb()
+        shapes.wide_directory()
+        shapes.labels_read()
+        shapes.hues_kept()
+        shapes.growth_colours()
+        shapes.screens()
         showcase(checks, work)
         problems = browser.problems()
         check(not problems, "the console reported: %s" % problems)
     except Failure as failure:
-        print("FAILED: %s" % failure)
+        print("FAILED in %s: %s" % (args.engine, failure))
         try:
             browser.screenshot(os.path.join(args.shots, "failure.png"))
         except Exception:  # the browser may be gone; the failure is what counts
@@ -391,7 +520,9 @@ def main():
     finally:
         browser.close()
         shutil.rmtree(work, ignore_errors=True)
-    print("passed: map, zoom, fragment, keyboard, search, hostile names, wide numbers, DOS edition, cut report, growth")
+    print("passed in %s: map, zoom, fragment, keyboard, hover, search, title, copy, hostile names, wide numbers, exact "
+          "bytes, DOS edition, cut report, growth, a chain of %d levels, a directory of %d, contrast, hues, growth colours, "
+          "every screen" % (args.engine, map_shapes.DEEP_LEVELS, map_shapes.WIDE))
     return 0
 
 
