@@ -511,8 +511,12 @@ def main():
     json_dir = out_dir / (f"json-{stem}" if ctx["subset"] else "json")
     shutil.rmtree(json_dir, ignore_errors=True)
     json_dir.mkdir(parents=True)
+    # latest.md shows the dated run's plots; latest-*.svg are made beside
+    # them for a look at the last run, and are not kept in the repository.
+    pictures = plot.write_plots(results, out_dir, stem)
+    if not ctx["subset"]:
+        plot.write_plots(results, out_dir, "latest")
     for name in ([stem] if ctx["subset"] else ["latest", stem]):
-        pictures = plot.write_plots(results, out_dir, name)
         text = report.write_report(facts, results, memory, chains, pictures)
         (out_dir / f"{name}.md").write_text(text)
     for j in run_dir.glob("*.json"):

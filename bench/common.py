@@ -57,3 +57,8 @@ def pinned(cpus):
 
 def cpu_steps(cores):
     return sorted({n for n in (1, 2, 4, 8, cores) if n <= cores})
+
+
+def judged(value, limit):
+    """A figure against the most it may be: '0.87 met' or '1,028.40 **not met**'."""
+    return f"{value:,.2f} " + ("met" if value <= limit else "**not met**")

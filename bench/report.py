@@ -1,6 +1,8 @@
 """The bench's Markdown: the targets with met / not met, then a section per tree."""
 import platform
 
+from common import judged
+
 DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
 # Fewer directories than this and the futex calls per directory are not judged.
 FUTEX_MIN_DIRECTORIES = 1000
@@ -10,12 +12,11 @@ def ratio(a, b):
     return f"{a / b:.2f}" if a is not None and b else "n/a"
 
 
-def judged(a, b, limit):
+def judged_ratio(a, b, limit):
     """a / b against the largest ratio allowed: '0.87 met' or '1.43 **not met**'."""
     if a is None or not b:
         return "n/a"
-    value = a / b
-    return f"{value:.2f} " + ("met" if value <= limit else "**not met**")
+    return judged(a / b, limit)
 
 
 def median(result, key, part="timing"):
@@ -46,20 +47,20 @@ def growth(result):
 def target_rows(results, cores):
     """The figures dirgauge is held to, one column per tree."""
     def at_eight(key_a, key_b, limit):
-        return lambda r: judged(median(r, key_a, "scaling"), median(r, key_b, "scaling"), limit) \
+        return lambda r: judged_ratio(median(r, key_a, "scaling"), median(r, key_b, "scaling"), limit) \
             if 8 in r.get("steps", ()) else "n/a"
 
     def at_eight_cpu(r):
         if 8 not in r.get("steps", ()):
             return "n/a"
-        return judged(cpu_time(r, "dg@8", "scaling"), cpu_time(r, "fr@8", "scaling"), 1.5)
+        return judged_ratio(cpu_time(r, "dg@8", "scaling"), cpu_time(r, "fr@8", "scaling"), 1.5)
 
     def one_cpu(r):
         # Both pinned where the tree was measured pinned; else dirgauge is
         # pinned and the single-threaded floor needs no pinning.
         if 1 in r.get("steps", ()):
-            return judged(median(r, "dg@1", "scaling"), median(r, "fr@1", "scaling"), 1.1)
-        return judged(median(r, "dirgauge1"), median(r, "fr1"), 1.1)
+            return judged_ratio(median(r, "dg@1", "scaling"), median(r, "fr@1", "scaling"), 1.1)
+        return judged_ratio(median(r, "dirgauge1"), median(r, "fr1"), 1.1)
 
     def grows(r):
         if "scaling" not in r:
@@ -92,9 +93,9 @@ def target_rows(results, cores):
 
     figures = [
         (f"{cores} CPUs: dirgauge / floor + report -j {cores} (≤ 1.2)",
-         lambda r: judged(median(r, "dirgauge"), median(r, "frN"), 1.2)),
+         lambda r: judged_ratio(median(r, "dirgauge"), median(r, "frN"), 1.2)),
         ("8 CPUs: dirgauge / floor + report -j 8 (≤ 1.2)", at_eight("dg@8", "fr@8", 1.2)),
-        (f"{cores} CPUs: dirgauge / gdu (≤ 0.4)", lambda r: judged(median(r, "dirgauge"), median(r, "gdu"), 0.4)),
+        (f"{cores} CPUs: dirgauge / gdu (≤ 0.4)", lambda r: judged_ratio(median(r, "dirgauge"), median(r, "gdu"), 0.4)),
         ("8 CPUs: dirgauge / gdu (≤ 0.4)", at_eight("dg@8", "gdu@8", 0.4)),
         ("1 CPU: dirgauge / floor + report -j 1 (≤ 1.1)", one_cpu),
         (f"{cores} CPUs: dirgauge / walk floor -j {cores} (no target)",
@@ -102,17 +103,17 @@ def target_rows(results, cores):
         ("1 CPU: dirgauge / walk floor -j 1 (no target)",
          lambda r: ratio(median(r, "dirgauge1"), median(r, "fw1"))),
         ("chains: dirgauge / du -b (≤ 1)",
-         only_chains(lambda r: judged(median(r, "dirgauge"), median(r, "du"), 1.0))),
+         only_chains(lambda r: judged_ratio(median(r, "dirgauge"), median(r, "du"), 1.0))),
         ("chains, 8 CPUs: dirgauge / du -b (≤ 1)",
-         only_chains(lambda r: judged(median(r, "dg@8", "scaling"), median(r, "du"), 1.0)
+         only_chains(lambda r: judged_ratio(median(r, "dg@8", "scaling"), median(r, "du"), 1.0)
                      if 8 in r.get("steps", ()) else "n/a")),
         ("cold: dirgauge / floor + report, cold (≤ 1.15)",
-         lambda r: judged(median(r, "dirgauge", "cold"), median(r, "frN", "cold"), 1.15)),
+         lambda r: judged_ratio(median(r, "dirgauge", "cold"), median(r, "frN", "cold"), 1.15)),
         ("cold: dirgauge / gdu, cold (< 1)",
-         lambda r: judged(median(r, "dirgauge", "cold"), median(r, "gdu", "cold"), 0.999)),
+         lambda r: judged_ratio(median(r, "dirgauge", "cold"), median(r, "gdu", "cold"), 0.999)),
         ("time never grows with more CPUs", grows),
         (f"{cores} CPUs: CPU time (user + system) dirgauge / floor + report (≤ 1.5)",
-         lambda r: judged(cpu_time(r, "dirgauge"), cpu_time(r, "frN"), 1.5)),
+         lambda r: judged_ratio(cpu_time(r, "dirgauge"), cpu_time(r, "frN"), 1.5)),
         ("8 CPUs: CPU time (user + system) dirgauge / floor + report (≤ 1.5)",
          at_eight_cpu),
         ("futex calls per directory (≤ 0.1)", futex),
@@ -122,7 +123,7 @@ def target_rows(results, cores):
         ("RSS dirgauge / RSS du -b (no target)",
          lambda r: ratio(r["rss"].get("dirgauge"), r["rss"].get("du"))),
         ("dirgauge16 / dirgauge (time, ≤ 1.2)",
-         lambda r: judged(median(r, "dirgauge16"), median(r, "dirgauge"), 1.2)),
+         lambda r: judged_ratio(median(r, "dirgauge16"), median(r, "dirgauge"), 1.2)),
         ("dirgauge16 / dirgauge (peak RSS, ≤ 1.2)",
          lambda r: judged(r["rss"].get("dirgauge16"), r["rss"].get("dirgauge"), 1.2)),
         ("peak RSS per directory walked, bytes (≤ 120 at 1M)", per_directory),
@@ -186,7 +187,7 @@ def _scaling_table(result):
            "|--:|--:|--:|--:|--:|--:|--:|--:|--:|"]
     for n in result["steps"]:
         d, fw, fr, g = (median(result, f"{k}@{n}", "scaling") for k in ("dg", "fw", "fr", "gdu"))
-        cpu = judged(cpu_time(result, f"dg@{n}", "scaling"), cpu_time(result, f"fr@{n}", "scaling"), 1.5)
+        cpu = judged_ratio(cpu_time(result, f"dg@{n}", "scaling"), cpu_time(result, f"fr@{n}", "scaling"), 1.5)
         out.append(f"| {n} | {d:.4f} | {fw:.4f} | {fr:.4f} | {'' if g is None else f'{g:.4f}'} "
                    f"| {ratio(d, fw)} | {judged(d, fr, 1.1 if n == 1 else 1.2)} "
                    f"| {judged(d, g, 0.4) if g else 'n/a'} | {cpu} |")

@@ -22,7 +22,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from common import BENCH_DIR, sha256_of
+from common import BENCH_DIR, judged, sha256_of
 
 SHIM_SRC = BENCH_DIR / "scanthread.c"
 RUNS_PER_TREE = 3
@@ -62,10 +62,6 @@ def one_run(dirgauge, tree, library):
 def median_of(runs, phase, field):
     values = [run[phase][field] for run in runs if field in run[phase]]
     return statistics.median(values) if values else None
-
-
-def judged(value, target):
-    return f"{value:,.2f} ({'met' if value <= target else '**not met**'})"
 
 
 def per_dir(value, dirs, digits=0):

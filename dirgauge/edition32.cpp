@@ -33,15 +33,9 @@ void* Edition32::Allocate(std::size_t bytes) {
   return storage;
 }
 
-Edition32::PathType Edition32::Checked(PathType path) {
-  if (path == nullptr) stops_.out_of_memory(host_);
-  return path;
-}
-
-Edition32::PathType Edition32::BasePath(std::string_view text) { return Checked(PathChain::Base(arena_, text)); }
-
-Edition32::PathType Edition32::JoinPath(PathType parent, const char* name) {
-  return Checked(PathChain::Child(arena_, parent, name));
+void Edition32::StopForPathRoom(PathStep /*step*/) {
+  stops_.out_of_memory(host_);
+  std::abort();  // the stops do not return
 }
 
 Edition32::Share Edition32::Percent(std::int64_t part, std::int64_t whole) {
@@ -81,6 +75,6 @@ void Edition32::WriteShare(Share share, ShareColumn /*column*/) {
 
 void Edition32::WriteIndent(std::int32_t blanks) { out_.PutBlanks(static_cast<std::size_t>(blanks)); }
 
-void Edition32::WritePathAndLineEnd(PathType path) { out_.Put(paths_.Of(path), kPathLineEnd); }
+void Edition32::WritePathAndLineEnd(PathType path) { out_.Put(Printable(path), kPathLineEnd); }
 
 }  // namespace dirgauge

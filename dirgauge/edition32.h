@@ -11,16 +11,14 @@
 
 #include "dirgauge/report_stream.h"
 #include "platform/platform.h"
-#include "report/arena.h"
+#include "report/chained_paths.h"
 #include "report/edition.h"
-#include "report/path_chain.h"
 #include "report/records.h"
 
 namespace dirgauge {
 
-class Edition32 {
+class Edition32 : public ChainedPaths<Edition32> {
  public:
-  using PathType = const PathChain*;
   using Share = float;
 
   // What the edition does when it cannot go on; each must not return.
@@ -37,10 +35,6 @@ class Edition32 {
   Edition32& operator=(const Edition32&) = delete;
 
   Platform& Host() { return host_; }
-
-  PathType BasePath(std::string_view text);
-  PathType JoinPath(PathType parent, const char* name);
-  static void AppendPath(PathType path, std::string& out) { path->AppendTo(out); }
 
   // A capacity of 0 (or one the host could not tell) gives a share of 0.
   static Share Percent(std::int64_t part, std::int64_t whole);
@@ -61,14 +55,14 @@ class Edition32 {
   void WritePathAndLineEnd(PathType path);
 
  private:
+  friend class ChainedPaths<Edition32>;
+
   void* Allocate(std::size_t bytes);
-  PathType Checked(PathType path);
+  [[noreturn]] void StopForPathRoom(PathStep step);
 
   Platform& host_;
   ReportStream& out_;
   Stops stops_;
-  Arena arena_;
-  PrintablePaths paths_;  // of this run's tree: the arena's storage is not reused within it
 };
 
 }  // namespace dirgauge

@@ -10,6 +10,7 @@ constexpr int kStandardOutput = 1;
 
 ReportStream::ReportStream(Platform& host, FailureHandler on_failure)
     : host_(host),
+      output_(host.ReportOutput()),
       on_failure_(on_failure),
       unbuffered_(host.KindOfHandle(kStandardOutput) == HandleKind::kCharacterDevice) {}
 
@@ -20,7 +21,7 @@ void ReportStream::Put(std::string_view text) {
   }
   while (!text.empty()) {
     buffer_.Fill(text);
-    if (buffer_.Full()) PassOn();
+    if (buffer_.Full()) HandBuffer();
   }
 }
 
@@ -42,33 +43,37 @@ void ReportStream::PutBlanks(std::size_t count) {
   }
   while (count > 0) {
     buffer_.Repeat(' ', count);
-    if (buffer_.Full()) PassOn();
+    if (buffer_.Full()) HandBuffer();
   }
 }
 
 void ReportStream::Flush() {
-  if (!buffer_.Empty()) PassOn();
+  if (!buffer_.Empty()) HandBuffer();
   SendHeld();
 }
 
-// The buffer goes to the host as it is; the host holds it if it can.
-void ReportStream::PassOn() {
+// The buffer goes to the report output as it is, which keeps it if it can.
+void ReportStream::HandBuffer() {
   const std::size_t size = buffer_.Size();
   buffer_.Clear();
-  if (host_.Gather(buffer_.Data(), size)) return;
-  SendHeld();
-  if (host_.Gather(buffer_.Data(), size)) return;
-  WriteOut(buffer_.Data(), size);
+  for (;;) {
+    const BlockOutput::Handed handed = output_.Hand(buffer_.Data(), size);
+    Deliver(handed.delivery);
+    if (handed.taken) return;
+  }
 }
 
-// Short counts are retried as in WriteOut; a failure forgets what the host
-// still holds, since the run stops.
-void ReportStream::SendHeld() {
-  while (host_.GatheredSize() > 0) {
-    const WriteOutcome outcome = host_.SendGathered();
-    if (outcome.error == 0 && outcome.written > 0) continue;
-    host_.DropGathered();
-    on_failure_(host_, outcome.error);
+void ReportStream::SendHeld() { Deliver(output_.Flush()); }
+
+// Short counts are asked again as in WriteOut; a failure forgets what the
+// output still keeps, since the run stops.
+void ReportStream::Deliver(Delivery delivery) {
+  while (!delivery.complete) {
+    if (delivery.error != 0 || delivery.sent == 0) {
+      output_.Drop();
+      on_failure_(host_, delivery.error);
+    }
+    delivery = output_.Flush();
   }
 }
 

@@ -1,10 +1,11 @@
 // Standard output of the 32-bit edition. On a character device every piece
 // of text goes out the moment it is produced; on a file or a pipe text is
-// gathered in a 512-character buffer and goes out whenever it fills. The
-// host may hold several full buffers to write them at once; what it holds
-// goes out before the run goes quiet (the scan), at the end, and at every
-// stop. A failed write is never ignored: the stream hands the error to its
-// owner, who stops the run.
+// gathered in a 512-character buffer, which goes to the host's report output
+// whenever it fills. The host may keep several full buffers to write them at
+// once; what it keeps goes out before the run goes quiet (the scan), at the
+// end, and at every stop. A host that takes part of the text is asked for
+// the rest while it takes some. A failed write is never ignored: the stream
+// hands the error to its owner, who stops the run.
 #pragma once
 
 #include <cstddef>
@@ -35,18 +36,20 @@ class ReportStream {
   void Put(std::string_view text, std::string_view end);
   void PutLineEnd() { Put(report_format::kLineEnd); }
 
-  // Sends the full buffers the host holds; the partly filled one stays.
+  // Sends the full buffers the host keeps; the partly filled one stays.
   void SendHeld();
 
-  // Writes out whatever is still buffered or held.
+  // Writes out whatever is still buffered or kept.
   void Flush();
 
  private:
   static constexpr std::size_t kBufferSize = 512;
-  void PassOn();
+  void HandBuffer();
+  void Deliver(Delivery delivery);
   void WriteOut(const char* data, std::size_t size);
 
   Platform& host_;
+  BlockOutput& output_;
   FailureHandler on_failure_;
   bool unbuffered_;
   BlockBuffer<kBufferSize> buffer_;

@@ -60,17 +60,8 @@ void* Edition16::FromDosHeap(std::size_t dos_bytes, std::size_t host_bytes, Code
   return storage;
 }
 
-Edition16::PathType Edition16::Checked(PathType path, CodePlace place) {
-  if (path == nullptr) RunError(host_, kRunErrorHeapOverflow, place);
-  return path;
-}
-
-Edition16::PathType Edition16::BasePath(std::string_view text) {
-  return Checked(PathChain::Base(arena_, text), place::kBasePath);
-}
-
-Edition16::PathType Edition16::JoinPath(PathType parent, const char* name) {
-  return Checked(PathChain::Child(arena_, parent, name), place::kChildPath);
+void Edition16::StopForPathRoom(PathStep step) {
+  RunError(host_, kRunErrorHeapOverflow, step == PathStep::kBase ? place::kBasePath : place::kChildPath);
 }
 
 Edition16::Share Edition16::Percent(std::int64_t part, std::int64_t whole) {
@@ -118,6 +109,6 @@ void Edition16::WriteIndent(std::int32_t blanks) {
   for (std::int32_t blank = 1; blank <= blanks; ++blank) out_.Write(" ", place::kWriteIndentBlank);
 }
 
-void Edition16::WritePathAndLineEnd(PathType path) { out_.WriteLine(paths_.Of(path), place::kWritePath); }
+void Edition16::WritePathAndLineEnd(PathType path) { out_.WriteLine(Printable(path), place::kWritePath); }
 
 }  // namespace dirgauge

@@ -13,16 +13,14 @@
 #include "dirgauge16/report_file.h"
 #include "dirgauge16/runtime_error.h"
 #include "platform/platform.h"
-#include "report/arena.h"
+#include "report/chained_paths.h"
 #include "report/edition.h"
-#include "report/path_chain.h"
 #include "report/records.h"
 
 namespace dirgauge {
 
-class Edition16 {
+class Edition16 : public ChainedPaths<Edition16> {
  public:
-  using PathType = const PathChain*;
   using Share = Real48;
 
   // The edition of one run, with a fresh heap and stack: the platform it
@@ -33,10 +31,6 @@ class Edition16 {
   Edition16& operator=(const Edition16&) = delete;
 
   Platform& Host() { return host_; }
-
-  PathType BasePath(std::string_view text);
-  PathType JoinPath(PathType parent, const char* name);
-  static void AppendPath(PathType path, std::string& out) { path->AppendTo(out); }
 
   // part / whole * 100 in 6-byte reals. A whole of 0 is the division by zero
   // of the capacity share: run-time error 200.
@@ -71,15 +65,17 @@ class Edition16 {
   void WritePathAndLineEnd(PathType path);
 
  private:
+  friend class ChainedPaths<Edition16>;
+
   void* FromDosHeap(std::size_t dos_bytes, std::size_t host_bytes, CodePlace place);
-  PathType Checked(PathType path, CodePlace place);
+  // The host's memory gone for a path: the heap's error, at the place of
+  // the step that made it.
+  [[noreturn]] void StopForPathRoom(PathStep step);
 
   Platform& host_;
   ReportFile& out_;
-  Arena arena_;
   std::size_t heap_used_ = 0;  // of the DOS heap
   std::size_t stack_used_;     // of the DOS stack
-  PrintablePaths paths_;       // of this run's tree: the arena's storage is not reused within it
 };
 
 }  // namespace dirgauge

@@ -1,5 +1,6 @@
 #include "dirgauge16/report_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "report/report_format.h"
@@ -11,7 +12,9 @@ constexpr int kStandardOutput = 1;
 }
 
 ReportFile::ReportFile(Platform& host)
-    : host_(host), device_(host.KindOfHandle(kStandardOutput) == HandleKind::kCharacterDevice) {}
+    : host_(host),
+      output_(host.ReportOutput()),
+      device_(host.KindOfHandle(kStandardOutput) == HandleKind::kCharacterDevice) {}
 
 void ReportFile::Write(std::string_view text, CodePlace place) {
   statement_ = place;
@@ -31,14 +34,14 @@ void ReportFile::Check(CodePlace place) {
 }
 
 void ReportFile::SendHeld() {
-  if (error_ == 0) SendHeldBuffers();
+  if (error_ == 0) SendKeptBuffers();
   StopIfFailed();
 }
 
 void ReportFile::Close(CodePlace place) {
   statement_ = place;
   if (error_ == 0) Flush();
-  if (error_ == 0) SendHeldBuffers();
+  if (error_ == 0) SendKeptBuffers();
   StopIfFailed();
 }
 
@@ -58,42 +61,50 @@ void ReportFile::Flush() {
   const std::size_t size = buffer_.Size();
   buffer_.Clear();
   if (!device_) {
-    if (Hold(size)) return;
-    SendHeldBuffers();
-    if (error_ != 0 || Hold(size)) return;
+    HandBuffer(size);
+    return;
   }
   const WriteOutcome outcome = host_.Write(kStandardOutput, buffer_.Data(), size);
   error_place_ = statement_;
-  if (outcome.error != 0) {
-    error_ = outcome.error;
-  } else if (outcome.written < size && !device_) {
-    error_ = kRunErrorDiskFull;
+  if (outcome.error != 0) error_ = outcome.error;
+}
+
+void ReportFile::HandBuffer(std::size_t size) {
+  pending_places_[(first_pending_ + pending_) % kMostPending] = statement_;
+  ++pending_;
+  for (;;) {
+    const BlockOutput::Handed handed = output_.Hand(buffer_.Data(), size);
+    Deliver(handed.delivery);
+    if (error_ != 0 || handed.taken) return;
   }
 }
 
-bool ReportFile::Hold(std::size_t size) {
-  if (held_ == kMostHeld || !host_.Gather(buffer_.Data(), size)) return false;
-  held_places_[held_++] = statement_;
-  return true;
-}
+void ReportFile::SendKeptBuffers() { Deliver(output_.Flush()); }
 
-// The held buffers end where a write of each by itself would have ended: a
-// short count that stops inside a buffer is that buffer's short count (the
-// disk is full), while one that stops where a buffer ends only means that
-// the next buffer's write comes next. Every buffer but the last held one is
-// whole, so the failing one is found by counting.
-void ReportFile::SendHeldBuffers() {
-  std::size_t sent = 0;
-  while (host_.GatheredSize() > 0) {
-    const WriteOutcome outcome = host_.SendGathered();
-    sent += outcome.written;
-    const bool inside_a_buffer = sent % kBufferSize != 0 && host_.GatheredSize() > 0;
-    if (outcome.error == 0 && outcome.written > 0 && !inside_a_buffer) continue;
-    error_ = outcome.error != 0 ? outcome.error : kRunErrorDiskFull;
-    error_place_ = held_places_[sent / kBufferSize];
-    host_.DropGathered();
+// The buffers end where a write of each by itself would have ended: a short
+// count that stops inside a buffer is that buffer's short count (the disk is
+// full), while one that stops where a buffer ends only means that the next
+// buffer's write comes next. Every buffer but the last is whole, so the
+// failing one is found by counting.
+void ReportFile::Deliver(Delivery delivery) {
+  for (;;) {
+    pending_sent_ += delivery.sent;
+    if (delivery.complete) break;
+    if (delivery.error != 0 || delivery.sent == 0 || pending_sent_ % kBufferSize != 0) {
+      error_ = delivery.error != 0 ? delivery.error : kRunErrorDiskFull;
+      error_place_ = pending_places_[(first_pending_ + pending_sent_ / kBufferSize) % kMostPending];
+      output_.Drop();
+      pending_ = 0;
+      pending_sent_ = 0;
+      return;
+    }
+    delivery = output_.Flush();
   }
-  held_ = 0;
+  // What was taken ends where a buffer does, or is the last buffer.
+  const std::size_t taken = std::min(pending_, (pending_sent_ + kBufferSize - 1) / kBufferSize);
+  first_pending_ = (first_pending_ + taken) % kMostPending;
+  pending_ -= taken;
+  pending_sent_ = 0;
 }
 
 // The place is that of the statement whose buffer failed: this one, or one

@@ -6,11 +6,11 @@
 //   at the end of every write statement, so that everything shows at once;
 // - a file or a pipe: only when it is full and when the file is closed.
 //
-// Into a file or a pipe the host may hold several full buffers and write
-// them at once. Nothing of that shows: a buffer that fails fails at the check
-// of the statement that filled it, with the bytes a write of its own would
-// have left, and what the host holds goes out before the scan and at the
-// close (and, by the host, at every stop).
+// Into a file or a pipe the buffers go to the host's report output, which
+// may keep several and write them at once. Nothing of that shows: a buffer
+// that fails fails at the check of the statement that filled it, with the
+// bytes a write of its own would have left, and what the output keeps goes
+// out before the scan and at the close (and, by the host, at every stop).
 //
 // A write statement is one call of Write or WriteLine. A failure inside it
 // is remembered, the rest of the statement is skipped, and the check at its
@@ -45,8 +45,8 @@ class ReportFile {
   // The check alone, for the step that opened the file.
   void Check(CodePlace place);
 
-  // Sends the full buffers the host holds, then the check of the statement
-  // that filled the one that failed, if one did.
+  // Sends the full buffers the output keeps, then the check of the
+  // statement that filled the one that failed, if one did.
   void SendHeld();
 
   // Writes out what the buffer still holds, then the check. Handle 1 stays
@@ -55,23 +55,31 @@ class ReportFile {
 
  private:
   static constexpr std::size_t kBufferSize = 128;
-  static constexpr std::size_t kMostHeld = 512;  // buffers the host holds at most
+  // Buffers handed to the output that the host has not taken yet, at most:
+  // all it keeps, and the one being handed.
+  static constexpr std::size_t kMostPending = BlockOutput::kMostKept / kBufferSize + 1;
 
   void Put(std::string_view text);
   void Flush();
-  bool Hold(std::size_t size);
-  void SendHeldBuffers();
+  void HandBuffer(std::size_t size);
+  void SendKeptBuffers();
+  void Deliver(Delivery delivery);
   void EndStatement();
   void StopIfFailed();
 
   Platform& host_;
+  BlockOutput& output_;
   bool device_;
   int error_ = 0;
   CodePlace statement_{};    // of the write statement under way
   CodePlace error_place_{};  // of the statement whose buffer failed
   BlockBuffer<kBufferSize> buffer_;
-  std::size_t held_ = 0;                // buffers the host holds
-  CodePlace held_places_[kMostHeld]{};  // the statement that filled each
+  // The statement that filled each buffer handed and not taken yet, the
+  // oldest at `first_pending_`, in a ring.
+  CodePlace pending_places_[kMostPending]{};
+  std::size_t first_pending_ = 0;
+  std::size_t pending_ = 0;
+  std::size_t pending_sent_ = 0;  // bytes of the pending buffers the host has taken
 };
 
 }  // namespace dirgauge

@@ -9,7 +9,7 @@
 
 #include "dirgauge16/real48.h"
 #include "fuzz/fuzz_input.h"
-#include "fuzz/models.h"
+#include "tests/support/models.h"
 
 namespace {
 

@@ -55,7 +55,7 @@ fi
 for name in "${harnesses[@]}"; do
   binary="$out/${name}_fuzz"
   read -r -a sources <<<"$(sources_of "$name")"
-  inputs=("$here/${name}_fuzz.cpp" "$here/models.h" "$here/fuzz_input.h" "${sources[@]}"
+  inputs=("$here/${name}_fuzz.cpp" "$root/tests/support/models.h" "$here/fuzz_input.h" "${sources[@]}"
     "$(dirname "${sources[0]}")"/*.h)
   stale=no
   if [ ! -x "$binary" ]; then

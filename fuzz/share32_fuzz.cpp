@@ -11,7 +11,7 @@
 
 #include "dirgauge/share32.h"
 #include "fuzz/fuzz_input.h"
-#include "fuzz/models.h"
+#include "tests/support/models.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/models.h"
 #include "platform/short_names.h"
+#include "tests/support/models.h"
 
 namespace {
 

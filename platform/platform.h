@@ -64,6 +64,60 @@ struct WriteOutcome {
 
 enum class HandleKind { kCharacterDevice, kFileOrPipe };
 
+// What went to the host in one call of a BlockOutput.
+struct Delivery {
+  // Bytes the host took, the oldest of those handed and not yet sent, in
+  // the order they were handed.
+  std::size_t sent = 0;
+  // The flavour's error code when the host reported one, as WriteOutcome's.
+  int error = 0;
+  // Everything due went. Otherwise the host stopped short (an error, or a
+  // file that took less) and the output keeps the rest.
+  bool complete = true;
+};
+
+// Standard output as a report goes to a file or a pipe (a character device
+// gets each piece as it comes, through Platform::Write): whole blocks, the
+// last one maybe shorter, which the host may keep to send many in one
+// write. Each call makes one attempt, as one write per block would, and
+// says how far it got; the caller decides whether to ask again. Kept blocks
+// go out before Platform::Write writes anything and before Platform::Exit
+// ends the process, and whatever ends a run, a reader gets whole blocks.
+// The platform owns it.
+class BlockOutput {
+ public:
+  // The most an output keeps at once.
+  static constexpr std::size_t kMostKept = std::size_t{64} * 1024;
+
+  // What became of a block handed over.
+  struct Handed {
+    // The block is the output's now. False when it did not fit beside what
+    // was kept and that could not all be sent first: hand it again once
+    // Flush has sent the rest.
+    bool taken = false;
+    Delivery delivery;  // what was sent on the way
+  };
+
+  BlockOutput() = default;
+  BlockOutput(const BlockOutput&) = delete;
+  BlockOutput& operator=(const BlockOutput&) = delete;
+
+  // Hands over one block of at most kMostKept bytes, to go out after those
+  // handed before. The output keeps it, or first sends what it keeps to
+  // make room, or sends it at once.
+  virtual Handed Hand(const char* data, std::size_t size) = 0;
+
+  // Sends what is kept.
+  virtual Delivery Flush() = 0;
+
+  // Forgets what is kept: the run stops on a failed write, and nothing may
+  // follow what the host took.
+  virtual void Drop() = 0;
+
+ protected:
+  ~BlockOutput() = default;
+};
+
 // Why the host could not do what a run needed of it, as the drivers turn it
 // into their stops.
 enum class HostStatus { kOk, kOutOfMemory, kOutOfDescriptors };
@@ -85,19 +139,14 @@ class Platform {
   // the entries the record holds serve it again without asking the host
   // (the subdirectory pass after the file pass). Searches nest: one record
   // per directory level.
+  //
+  // A pattern that names the subdirectory which an open search handed out
+  // last (that search's directory as its own FindFirst named it, a
+  // separator and the entry's name) means that entry, whatever else the
+  // text could name; where several open searches handed out such an entry,
+  // the one started last. A host that holds its searches' entries reaches
+  // it through that search.
   virtual int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) = 0;
-
-  // FindFirst of the subdirectory that the search of `parent` handed out
-  // last, which `pattern` names as the caller joins it: the directory
-  // `parent` searches, a separator, the entry's name, a separator and "*.*".
-  // A host that holds its searches' entries reaches the subdirectory
-  // through `parent` itself, whatever its name reads like as text; any
-  // other searches `pattern`. A new call on a record that holds this
-  // subdirectory's search serves it again, as FindFirst does, while
-  // `parent` still holds that entry.
-  virtual int FindFirstOfChild(const ffblk& /*parent*/, std::string_view pattern, ffblk* rec, unsigned attrib) {
-    return FindFirst(pattern, rec, attrib);
-  }
 
   // Fills `rec` with the next entry and returns 0, or returns non-zero at
   // the end, or when the host failed as SearchStatus tells: a subdirectory
@@ -127,21 +176,8 @@ class Platform {
   // Writes `size` bytes to `handle` as they are (line ends are the caller's).
   virtual WriteOutcome Write(int handle, const char* data, std::size_t size) = 0;
 
-  // Standard output to a file or a pipe may take the report's full blocks
-  // in few host writes: Gather holds one block (or the last, shorter one)
-  // after those held already, SendGathered hands what is held to the host.
-  // Gather returns false, holding nothing, when the platform holds no text
-  // or has no room left; the caller then sends what is held, or writes the
-  // block with Write. Held text goes out before anything that Write sends
-  // and before Exit ends the process.
-  virtual bool Gather(const char* /*data*/, std::size_t /*size*/) { return false; }
-  // Bytes held and not yet sent.
-  virtual std::size_t GatheredSize() { return 0; }
-  // Hands what is held to the host; `written` of them went out and are held
-  // no longer. The outcome is read as Write's is.
-  virtual WriteOutcome SendGathered() { return {}; }
-  // Forgets what is held, after a failure that stops the run.
-  virtual void DropGathered() {}
+  // Standard output for a report written in blocks to a file or a pipe.
+  virtual BlockOutput& ReportOutput() = 0;
 
   virtual HandleKind KindOfHandle(int handle) = 0;
 
@@ -165,8 +201,8 @@ class Platform {
   // returns its result; the caller waits.
   virtual int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) = 0;
 
-  // Ends the process at once with `status`. Text held by Gather goes out
-  // first; nothing else buffered is flushed.
+  // Ends the process at once with `status`. The blocks ReportOutput keeps
+  // go out first; nothing else buffered is flushed.
   [[noreturn]] virtual void Exit(int status) = 0;
 };
 

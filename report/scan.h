@@ -78,7 +78,7 @@ void AddSubdirectories(ReportRun<E>& run, TreeTree<E>* node, ffblk& rec) {
   for (int done = run.search_path.FindFirst(host, rec, kDirectoryMask); done == 0; done = host.FindNext(&rec)) {
     if (!IsDescended(rec)) continue;
     const typename E::PathType child_path = edition.JoinPath(node->Path, rec.ff_name);
-    const SearchPath::Entered back = run.search_path.EnterChild(rec, rec.ff_name);
+    const SearchPath::Entered back = run.search_path.EnterChild(rec.ff_name);
     TreeTree<E>* child = GetDirectorySize(run, child_path);
     run.search_path.LeaveChild(back);
     tail->branch = child;

@@ -1,6 +1,6 @@
 // The probe of the address space a limit leaves: what it reports can be
 // mapped, and not much more.
-#include "platform/posix/address_room.h"
+#include "platform/posix/read_ahead/system/address_room.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

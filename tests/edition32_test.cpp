@@ -43,15 +43,14 @@ const std::string kGolden = kHeader +
 
 // The memory platform with what a host may add to it: searches that throw
 // as a host's allocation or its descriptor table would, a stack that runs
-// short at some depth, and writes that take only a few bytes at a time.
+// short at some depth.
 class Host final : public testing::ForwardingPlatform {
  public:
   explicit Host(MemoryPlatform& inner) : ForwardingPlatform(inner), inner_(inner) {}
 
   // Given the number of the search, from 1: what the host wants at it, if anything.
   std::function<HostStatus(int)> at_find_first = [](int) { return HostStatus::kOk; };
-  std::size_t stack_gone_at_depth = SIZE_MAX;  // open searches at which the stack is short
-  std::size_t most_per_write = SIZE_MAX;
+  std::size_t stack_gone_at_depth = SIZE_MAX;          // open searches at which the stack is short
   std::optional<std::size_t> written_at_first_search;  // bytes on handle 1 when the scan began
   HostStatus prepared = HostStatus::kOk;
 
@@ -62,9 +61,6 @@ class Host final : public testing::ForwardingPlatform {
     failed_ = at_find_first(++searches_);
     if (failed_ != HostStatus::kOk) return 1;
     return inner_.FindFirst(pattern, rec, attrib);
-  }
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
-    return inner_.Write(handle, data, std::min(size, most_per_write));
   }
   HostStatus SearchStatus() override { return failed_; }
   std::size_t StackLeft() override { return inner_.OpenSearches() >= stack_gone_at_depth ? 1024 : SIZE_MAX; }
@@ -116,7 +112,7 @@ TEST(Driver32, ReportsTheDriveByteForByteWhereverTheReportGoes) {
                    std::to_string(most_per_write) + " bytes a write");
       Drive drive;
       drive.memory.SetHandleKind(kind);
-      drive.host.most_per_write = most_per_write;
+      drive.memory.TakeAtMost(most_per_write);
       const Ending ending = drive.Run({"C:\\"});
       EXPECT_EQ(ending.status, 0);
       EXPECT_EQ(ending.out, kGolden);

@@ -1,6 +1,6 @@
 // The mount table read from mountinfo text, with the directories above the
 // mount points looked up in a made-up host instead of the real one.
-#include "platform/posix/mount_table.h"
+#include "platform/posix/read_ahead/system/mount_table.h"
 
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
@@ -8,26 +8,24 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 
 namespace dirgauge {
 namespace {
 
 // The directories of the made-up host that mount points may lie in, by
-// (device, inode). "/gone" is not among them: its mount point's parent
+// identity. "/gone" is not among them: its mount point's parent
 // cannot be found.
-const std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> kHost = {
+const std::map<std::string, FileIdentity> kHost = {
     {"/", {makedev(8, 1), 2}},
     {"/mnt", {makedev(8, 1), 100}},
     {"/home", {makedev(8, 1), 200}},
     {"/mnt/data", {makedev(8, 17), 2}},
 };
 
-bool IdentifyInHost(const std::string& path, std::uint64_t* dev, std::uint64_t* ino) {
+bool IdentifyInHost(const std::string& path, FileIdentity* identity) {
   const auto found = kHost.find(path);
   if (found == kHost.end()) return false;
-  *dev = found->second.first;
-  *ino = found->second.second;
+  *identity = found->second;
   return true;
 }
 
@@ -89,10 +87,9 @@ TEST(MountTableTest, FindsEachMountPointInItsParentAsWhatIsMountedThere) {
     SCOPED_TRACE(c.what);
     // A parent the host cannot find is looked for where an unchecked lookup
     // would have filed it: under device 0, inode 0.
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    IdentifyInHost(c.parent, &dev, &ino);
-    const MountTable::MountPoint* point = table.Find(dev, ino, c.name);
+    FileIdentity parent;
+    IdentifyInHost(c.parent, &parent);
+    const MountTable::MountPoint* point = table.Find(parent, c.name);
     ASSERT_EQ(point != nullptr, c.found);
     if (point == nullptr) continue;
     EXPECT_EQ(point->name, c.name);
@@ -105,15 +102,15 @@ TEST(MountTableTest, FindsEachMountPointInItsParentAsWhatIsMountedThere) {
 // that most directories cost no lookup by name.
 TEST(MountTableTest, KnowsWhichDirectoriesHoldMountPoints) {
   const MountTable table = MountTable::Parse(kMountinfo, IdentifyInHost);
-  EXPECT_TRUE(table.HasMountsIn(makedev(8, 1), 2));      // /
-  EXPECT_TRUE(table.HasMountsIn(makedev(8, 1), 100));    // /mnt
-  EXPECT_TRUE(table.HasMountsIn(makedev(8, 17), 2));     // /mnt/data
-  EXPECT_FALSE(table.HasMountsIn(makedev(8, 1), 300));   // a directory without mounts
-  EXPECT_FALSE(table.HasMountsIn(makedev(8, 17), 100));  // the inode of /mnt on another device
+  EXPECT_TRUE(table.HasMountsIn({makedev(8, 1), 2}));      // /
+  EXPECT_TRUE(table.HasMountsIn({makedev(8, 1), 100}));    // /mnt
+  EXPECT_TRUE(table.HasMountsIn({makedev(8, 17), 2}));     // /mnt/data
+  EXPECT_FALSE(table.HasMountsIn({makedev(8, 1), 300}));   // a directory without mounts
+  EXPECT_FALSE(table.HasMountsIn({makedev(8, 17), 100}));  // the inode of /mnt on another device
 
   const MountTable empty = MountTable::Parse("", IdentifyInHost);
-  EXPECT_FALSE(empty.HasMountsIn(makedev(8, 1), 2));
-  EXPECT_EQ(empty.Find(makedev(8, 1), 2, "proc"), nullptr);
+  EXPECT_FALSE(empty.HasMountsIn({makedev(8, 1), 2}));
+  EXPECT_EQ(empty.Find({makedev(8, 1), 2}, "proc"), nullptr);
 }
 
 // Mounts made after the table was read. The host's table is asked again
@@ -135,28 +132,27 @@ TEST(MountTableTest, LateMountsAreLookedUpOnlyForAnUnknownDevice) {
   struct Case {
     const char* what;
     std::string mounted_now;  // added to the host's table before the question
-    std::uint64_t parent_dev;
-    std::uint64_t parent_ino;
+    FileIdentity parent;
     const char* name;
     std::uint64_t dev;
     bool pseudo_root;
     int reads;  // of the host's table, all cases so far
   };
   const Case cases[] = {
-      {"a directory on its parent's device", "", disk, 100, "plain", disk, false, 0},
-      {"a mount the table knew from the start", "", disk, 100, "data", makedev(8, 17), false, 0},
-      {"a pseudo root the table knew from the start", "", disk, 2, "proc", makedev(0, 21), false, 0},
-      {"proc mounted since", late_proc, disk, 100, "late", makedev(0, 60), true, 1},
-      {"asked again, the table unchanged", "", disk, 100, "late", makedev(0, 60), true, 2},
-      {"a disk mounted since", late_disk, disk, 100, "disk", makedev(8, 33), false, 3},
-      {"another device than the table says is mounted there", "", disk, 100, "late", makedev(0, 61), false, 4},
-      {"a device the table never lists (a subvolume)", "", disk, 100, "subvolume", makedev(0, 70), false, 5},
-      {"a known mount point with another device on it now", "", disk, 100, "data", makedev(0, 60), false, 6},
+      {"a directory on its parent's device", "", {disk, 100}, "plain", disk, false, 0},
+      {"a mount the table knew from the start", "", {disk, 100}, "data", makedev(8, 17), false, 0},
+      {"a pseudo root the table knew from the start", "", {disk, 2}, "proc", makedev(0, 21), false, 0},
+      {"proc mounted since", late_proc, {disk, 100}, "late", makedev(0, 60), true, 1},
+      {"asked again, the table unchanged", "", {disk, 100}, "late", makedev(0, 60), true, 2},
+      {"a disk mounted since", late_disk, {disk, 100}, "disk", makedev(8, 33), false, 3},
+      {"another device than the table says is mounted there", "", {disk, 100}, "late", makedev(0, 61), false, 4},
+      {"a device the table never lists (a subvolume)", "", {disk, 100}, "subvolume", makedev(0, 70), false, 5},
+      {"a known mount point with another device on it now", "", {disk, 100}, "data", makedev(0, 60), false, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host_text += c.mounted_now;
-    EXPECT_EQ(late.IsNewPseudoRoot(known, c.parent_dev, c.parent_ino, c.name, c.dev), c.pseudo_root);
+    EXPECT_EQ(late.IsNewPseudoRoot(known, c.parent, c.name, c.dev), c.pseudo_root);
     EXPECT_EQ(reads, c.reads);
   }
 }

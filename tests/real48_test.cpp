@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/models.h"
+#include "tests/support/models.h"
 
 namespace dirgauge {
 namespace {

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "report/dirtree.h"
-#include "tests/support/forwarding_platform.h"
 #include "tests/support/memory_platform.h"
 
 namespace dirgauge {
@@ -123,51 +122,6 @@ TEST_F(ScanTest, ABaseTypedWithSlashesFindsItsTree) {
   platform.AddFile("C:/data/sub/g", 7);
   const TreeTree<TestEdition>* root = GetDirectorySize(run, std::string("C:/data"));
   EXPECT_EQ(Report(root), "12|0.00|1.20|  C:/data\n7|58.33|0.70|    C:/data\\sub\n");
-}
-
-// Searches no text but the base's, and hands the memory platform a text
-// that names nothing for every subdirectory: only the record that handed
-// one out leads to it.
-class RecordsOnly final : public testing::ForwardingPlatform {
- public:
-  explicit RecordsOnly(MemoryPlatform& inner) : ForwardingPlatform(inner), inner_(inner) {}
-  int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
-    return inner_.FindFirst(pattern == "C:\\*.*" ? pattern : "C:\\nowhere\\*.*", rec, attrib);
-  }
-  int FindFirstOfChild(const ffblk& parent, std::string_view, ffblk* rec, unsigned attrib) override {
-    return inner_.FindFirstOfChild(parent, "C:\\nowhere\\*.*", rec, attrib);
-  }
-
- private:
-  MemoryPlatform& inner_;
-};
-
-// Each level starts its searches through its parent's record, siblings and
-// their children after a deeper one has been left among them.
-TEST_F(ScanTest, SubdirectoriesAreSearchedThroughTheRecordsThatHandedThemOut) {
-  platform.AddDirectory("C:\\A");
-  platform.AddFile("C:\\A\\f", 1);
-  platform.AddDirectory("C:\\A\\X");
-  platform.AddDirectory("C:\\A\\X\\deep");
-  platform.AddFile("C:\\A\\X\\deep\\f", 2);
-  platform.AddDirectory("C:\\A\\Y");
-  platform.AddFile("C:\\A\\Y\\f", 4);
-  platform.AddDirectory("C:\\B");
-  platform.AddDirectory("C:\\B\\Z");
-  platform.AddFile("C:\\B\\Z\\f", 8);
-  RecordsOnly host(platform);
-  TestEdition edition_by_records{host};
-  ReportRun<TestEdition> by_records{edition_by_records, 1000};
-  WriteDirectoryInfos(by_records, GetDirectorySize(by_records, std::string("C:")));
-  EXPECT_EQ(edition_by_records.lines,
-            "15|0.00|1.50|  C:\n"
-            "7|46.67|0.70|    C:\\A\n"
-            "2|28.57|0.20|      C:\\A\\X\n"
-            "2|100.00|0.20|        C:\\A\\X\\deep\n"
-            "4|57.14|0.40|      C:\\A\\Y\n"
-            "8|53.33|0.80|    C:\\B\n"
-            "8|100.00|0.80|      C:\\B\\Z\n");
-  EXPECT_EQ(platform.OpenSearches(), 0U);
 }
 
 TEST_F(ScanTest, AMissingBaseIsOneEmptyDirectory) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "fuzz/models.h"
+#include "tests/support/models.h"
 
 namespace dirgauge {
 namespace {

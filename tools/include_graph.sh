@@ -2,13 +2,17 @@
 # The drawing of the includes between the project's own files: one edge a
 # line, "from -> to", where a file and its implementations (foo.h, foo.cpp,
 # foo_linux.cpp, foo_portable.cpp) count as one module. Fails when modules
-# include each other in a circle, or when a layer includes one above it:
+# include each other in a circle, or when an include runs back up:
 #   platform/ (the interface and what every flavour shares)
-#     <- platform/posix/, platform/read_ahead/, platform/windows/ (flavours)
+#     <- the flavours' folders below it (platform/posix/, platform/windows/)
 #     <- report/ <- dirgauge/, dirgauge16/ (and dirgauge-map/, which includes
 #        of them only report/report_format.h and the shared leaves of platform/)
-# and a flavour never includes another flavour (the read-ahead is the POSIX
-# flavour's). Tests, the bench and the fuzz harnesses may include anything.
+# Inside platform/, folder by folder: a folder stands on the folders below
+# it and on platform/ itself, never on the folder above it nor on one beside
+# it (platform/posix/ on platform/posix/read_ahead/, that on
+# platform/posix/read_ahead/system/; a flavour never on another), so the
+# folders' includes make no circle either. Tests, the bench and the fuzz
+# harnesses may include anything.
 # Usage: tools/include_graph.sh [--dot]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,25 +40,33 @@ for path in files:
             if module(target) != module(path):
                 edges.add((module(path), module(target)))
 
-def layer(name):
-    folder = name.rsplit("/", 1)[0]
+def folder_of(name):
+    return name.rsplit("/", 1)[0]
+
+def layer(folder):
     if folder in ("platform", "platform/<flavour>"):  # the flavour header is a leaf of the interface
-        return 0, folder
+        return 0
     if folder.startswith("platform/"):
-        return 1, folder
+        return 1
     if folder == "report":
-        return 2, folder
-    return 3, folder
+        return 2
+    return 3
+
+def below(folder, other):
+    """Whether `other` is `folder` or a folder inside it."""
+    return other == folder or other.startswith(folder + "/")
 
 problems = []
 for source, target in sorted(edges):
-    (low, source_folder), (high, target_folder) = layer(source), layer(target)
+    source_folder, target_folder = folder_of(source), folder_of(target)
+    low, high = layer(source_folder), layer(target_folder)
     if high > low:
         problems.append("runs back up: %s -> %s" % (source, target))
-    flavours = {"platform/posix", "platform/read_ahead"}, {"platform/windows"}
-    for one, other in (flavours, flavours[::-1]):
-        if source_folder in one and target_folder in other:
-            problems.append("crosses flavours: %s -> %s" % (source, target))
+    elif low == high == 1 and not below(source_folder, target_folder):
+        if below(target_folder, source_folder):
+            problems.append("runs back up: %s -> %s" % (source, target))
+        else:
+            problems.append("runs across: %s -> %s" % (source, target))
 
 # A circle is a strongly connected set of more than one module (Tarjan).
 graph = {}

@@ -3,13 +3,11 @@
 // typed path; and taking the children the scan will enter.
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/dir_reader.h"
-#include "platform/posix/out_of_descriptors.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
 #include "platform/posix/search.h"
 
 namespace dirgauge {
@@ -31,41 +29,21 @@ HostPlatform::Search* HostPlatform::Open(Search* parent, std::string_view dir, s
     if (parent->taken != nullptr && parent->taken_index == index) {
       search->directory = std::exchange(parent->taken, nullptr);
     } else {
-      search->directory = read_ahead_->TakeChild(parent->directory, index);
+      const ReadAhead::Taken taken = read_ahead_->TakeChild(parent->directory, index);
+      KeepFailure(taken.status);
+      search->directory = taken.directory;
     }
-    if (search->directory == nullptr) search->directory = OpenUnforeseenChild(parent, entry);
+    if (search->directory == nullptr && search_status_ == HostStatus::kOk) {
+      search->directory = OpenUnforeseenChild(parent, entry);
+    }
   } else {
     search->text = dir;
     search->length = dir.size();
     search->directory = OpenTyped(typed_dir);
   }
-  open_.push_back(search);
+  open_.Add(search, dir);
   EnterPath(search);
   return search;
-}
-
-// True when the last entry `search` handed out is a subdirectory, which a
-// search can be opened of through it.
-bool HostPlatform::HandedOutDirectory(const Search* search) {
-  if (search == nullptr || search->directory == nullptr || !search->directory->readable || search->current == 0) {
-    return false;
-  }
-  const Listing& listing = search->directory->listing;
-  return (listing.entries[search->current - 1].attrib & FA_DIREC) != 0;
-}
-
-// The innermost open search whose last entry is the subdirectory `dir`, for
-// a text that did not come with the search that found it.
-HostPlatform::Search* HostPlatform::SearchFinding(std::string_view dir) const {
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    Search* parent = *it;
-    if (!HandedOutDirectory(parent)) continue;
-    const Listing& listing = parent->directory->listing;
-    const std::string_view name = listing.ShownName(listing.entries[parent->current - 1]);
-    if (!Search::EndsWithComponent(dir, name)) continue;
-    if (parent->IsNamedBy(dir.substr(0, dir.size() - name.size() - 1))) return parent;
-  }
-  return nullptr;
 }
 
 // A directory already open in a search is not entered again (see
@@ -74,7 +52,7 @@ HostPlatform::Search* HostPlatform::SearchFinding(std::string_view dir) const {
 void HostPlatform::EnterPath(Search* search) {
   Directory* directory = search->directory;
   if (directory == nullptr || !directory->readable) return;
-  if (!path_.Enter({directory->dev, directory->ino})) {
+  if (!path_.Enter(directory->identity)) {
     read_ahead_->Release(directory);
     search->directory = nullptr;
     return;
@@ -85,26 +63,29 @@ void HostPlatform::EnterPath(Search* search) {
 // A subdirectory the scan enters although reading ahead did not expect it
 // to: opened through its parent all the same.
 Directory* HostPlatform::OpenUnforeseenChild(Search* parent, const ListedEntry& entry) {
-  const int parent_fd = read_ahead_->DescriptorOf(parent->directory);
-  if (parent_fd < 0) return nullptr;
-  const int fd = OpenSubdirectory(parent_fd, parent->directory->listing.HostName(entry).data());
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
-  if (fd >= 0) close(fd);
-  return nullptr;
+  const Opened parent_fd = read_ahead_->DescriptorOf(parent->directory);
+  KeepFailure(parent_fd.Status());
+  if (!parent_fd.IsOpen()) return nullptr;
+  return TakeOpened(OpenSubdirectory(parent_fd.fd, parent->directory->listing.HostName(entry).data()));
 }
 
 // `typed_dir` ends in its separator, so that "C:\" is the root: the base
 // "C:" is searched as "C:\*.*".
-Directory* HostPlatform::OpenTyped(std::string_view typed_dir) {
-  const int fd = ResolveTyped(typed_dir);
-  if (fd < 0 && IsOutOfDescriptors(errno)) throw OutOfDescriptors();
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  if (fd >= 0 && Identify(fd, &dev, &ino)) return read_ahead_->TakeBase(fd, dev, ino);
-  if (fd >= 0) close(fd);
-  return nullptr;
+Directory* HostPlatform::OpenTyped(std::string_view typed_dir) { return TakeOpened(typed_paths_.Open(typed_dir)); }
+
+// The directory `opened` leads to, as a base of the read-ahead; null when it
+// could not be opened, and a failure of the host kept as the search status.
+Directory* HostPlatform::TakeOpened(const Opened& opened) {
+  KeepFailure(opened.Status());
+  if (!opened.IsOpen()) return nullptr;
+  FileIdentity identity;
+  if (!Identify(opened.fd, &identity)) {
+    close(opened.fd);
+    return nullptr;
+  }
+  const ReadAhead::Taken taken = read_ahead_->TakeBase(opened.fd, identity);
+  KeepFailure(taken.status);
+  return taken.directory;
 }
 
 // The scan enters a plain directory as soon as its search hands it out, so
@@ -114,11 +95,13 @@ Directory* HostPlatform::OpenTyped(std::string_view typed_dir) {
 // known it from the start.
 bool HostPlatform::TakeEnteredChild(Search* search, std::size_t index) {
   Directory* parent = search->directory;
-  Directory* child = read_ahead_->TakeChild(parent, index);
-  if (child == nullptr) return true;  // opened at its search, as one not read ahead
+  const ReadAhead::Taken taken = read_ahead_->TakeChild(parent, index);
+  KeepFailure(taken.status);
+  Directory* child = taken.directory;
+  if (child == nullptr) return taken.status == HostStatus::kOk;  // opened at its search, as one not read ahead
   ListedEntry& entry = parent->listing.entries[index];
-  if (child->readable && child->dev != parent->dev &&
-      late_mounts_.IsNewPseudoRoot(mounts_, parent->dev, parent->ino, parent->listing.HostName(entry), child->dev)) {
+  if (child->readable && child->identity.dev != parent->identity.dev &&
+      late_mounts_.IsNewPseudoRoot(mounts_, parent->identity, parent->listing.HostName(entry), child->identity.dev)) {
     read_ahead_->Release(child);
     entry.attrib |= FA_SYSTEM;
     return (search->mask & FA_SYSTEM) != 0;

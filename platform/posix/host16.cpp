@@ -16,11 +16,11 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_host.h"
 #include "platform/host.h"
-#include "platform/posix/dir_reader.h"
 #include "platform/posix/gathered_output.h"
-#include "platform/posix/host_facts.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_platform.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
 #include "platform/short_names.h"
 
 namespace dirgauge {
@@ -66,9 +66,18 @@ int DosErrorOf(int host_error) {
   }
 }
 
+// Write failures as DOS error codes. A full medium behind a file or pipe
+// shows as a short count, which the report file turns into its disk-full
+// error.
+WriteOutcome AsDosOutcome(int handle, WriteOutcome raw) {
+  if (raw.error == 0) return raw;
+  if (IsMediumFull(raw.error) && KindOfHostHandle(handle) == HandleKind::kFileOrPipe) return {raw.written, 0};
+  return {raw.written, DosErrorOf(raw.error)};
+}
+
 class Host16Platform final : public HostPlatform {
  public:
-  Host16Platform() { PrepareProcess(); }
+  Host16Platform() : HostPlatform(AsDosOutcome) { PrepareProcess(); }
   ~Host16Platform() override { StopReadingAhead(); }
   Host16Platform(const Host16Platform&) = delete;
   Host16Platform& operator=(const Host16Platform&) = delete;
@@ -77,11 +86,11 @@ class Host16Platform final : public HostPlatform {
     std::string host;
     if (!HostWorkingDirectory(&host)) return false;
     std::string shown = "C:";
-    int dir = OpenPassage(AT_FDCWD, "/");
+    int dir = OpenPassage(AT_FDCWD, "/").fd;
     for (std::string_view component : SplitHostPath(host)) {
       std::string short_name;
       const bool found = dir >= 0 && ShortNameIn(dir, component, &short_name);
-      const int next = found ? OpenPassage(dir, std::string(component).c_str()) : -1;
+      const int next = found ? OpenPassage(dir, std::string(component).c_str()).fd : -1;
       if (dir >= 0) close(dir);
       dir = next;
       if (dir < 0) return false;
@@ -106,17 +115,9 @@ class Host16Platform final : public HostPlatform {
   std::string ErrorText(int error) override { return "DOS error " + std::to_string(error); }
 
  protected:
-  // A full medium behind a file or pipe shows as a short count, which the
-  // report file turns into its disk-full error.
-  WriteOutcome Reported(int handle, WriteOutcome raw) override {
-    if (raw.error == 0) return raw;
-    if (IsMediumFull(raw.error) && KindOfHandle(handle) == HandleKind::kFileOrPipe) return {raw.written, 0};
-    return {raw.written, DosErrorOf(raw.error)};
-  }
-
   // An entry that no 8.3 name is left for (it takes millions of colliding
   // names) cannot be shown by this edition, so it is left out.
-  void NameEntries(Listing& listing) override {
+  void NameEntries(Listing& listing) const override {
     ShortNameAssigner names;
     std::size_t kept = 0;
     for (ListedEntry& entry : listing.entries) {
@@ -130,7 +131,7 @@ class Host16Platform final : public HostPlatform {
     if (!listing.is_host_root) AddDotEntries(listing);
   }
 
-  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) override {
+  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) const override {
     for (const ListedEntry& entry : listing.entries) {
       if (entry.shown_length > 0 && listing.ShownName(entry)[0] != '.' &&
           EqualsIgnoringAsciiCase(listing.ShownName(entry), typed)) {

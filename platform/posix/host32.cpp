@@ -13,9 +13,9 @@
 #include "platform/ascii_case.h"
 #include "platform/host.h"
 #include "platform/posix/gathered_output.h"
-#include "platform/posix/host_facts.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_platform.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
 #include "platform/printable.h"
 
 namespace dirgauge {
@@ -31,7 +31,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 class Host32Platform final : public HostPlatform {
  public:
-  Host32Platform() {
+  Host32Platform() : HostPlatform(nullptr) {
     IgnoreSignal(SIGXFSZ);
     SendHeldOutputBeforeSignalsEnd(kEndingSignals, std::size(kEndingSignals));
     WidenUsualPipe(kStandardOutput);
@@ -70,11 +70,11 @@ class Host32Platform final : public HostPlatform {
   std::string ErrorText(int error) override { return error == 0 ? "the output took no data" : std::strerror(error); }
 
  protected:
-  void NameEntries(Listing& listing) override { ShowControlBytes(listing); }
+  void NameEntries(Listing& listing) const override { ShowControlBytes(listing); }
 
   // A component not found as typed names the first entry, in directory
   // order, whose name differs from it only in ASCII case.
-  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) override {
+  const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) const override {
     for (const ListedEntry& entry : listing.entries) {
       if (EqualsIgnoringAsciiCase(listing.HostName(entry), typed)) return &entry;
     }

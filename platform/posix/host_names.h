@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/listing.h"
+#include "platform/posix/read_ahead/system/listing.h"
 
 namespace dirgauge {
 

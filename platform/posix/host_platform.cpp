@@ -1,5 +1,5 @@
-// The POSIX host's construction, and the reading of directories that the
-// read-ahead asks of it on the scan's thread or a worker's.
+// The POSIX host's construction and preparation: the mount table and the
+// read-ahead a run reads with, made once the run asks for them.
 #include "platform/posix/host_platform.h"
 
 #include <fcntl.h>
@@ -9,17 +9,12 @@
 #include <new>
 #include <utility>
 
-#include "platform/posix/address_room.h"
-#include "platform/posix/dir_reader.h"
+#include "platform/posix/read_ahead/system/address_room.h"
+#include "platform/posix/read_ahead/system/dir_reader.h"
 
 namespace dirgauge {
 
-HostPlatform::HostPlatform() {
-  if (int root = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); root >= 0) {
-    Identify(root, &root_dev_, &root_ino_);
-    close(root);
-  }
-}
+HostPlatform::HostPlatform(WriteTranslation translate) : translate_(translate) {}
 
 // The mount table and the read-ahead take memory, which a starved host may
 // refuse: that is the driver's stop, not a failure to construct.
@@ -38,66 +33,14 @@ void HostPlatform::PrepareReadAhead() {
   // Before the workers start: see ShareOneHeap.
   if (AddressSpaceLimited()) ShareOneHeap();
   mounts_ = MountTable::FromHost();
-  ReadAhead::Reader reader;
-  reader.list = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
-                       ReadAhead::Indexes& to_stat) { return ListDirectory(fd, dir, ancestors, buffer, to_stat); };
-  reader.finish = [this](int fd, Directory& dir, const ReadAhead::Identities& ancestors,
-                         const ReadAhead::Indexes& to_stat) { FinishDirectory(fd, dir, ancestors, to_stat); };
-  read_ahead_ = std::make_unique<ReadAhead>(std::move(reader), WillEnter, [this](std::uint64_t dev, std::uint64_t ino) {
-    return mounts_.HasMountsIn(dev, ino);
-  });
+  read_ahead_ = std::make_unique<ReadAhead>(reader_);
 }
 
 HostPlatform::~HostPlatform() { StopReadingAhead(); }
 
 void HostPlatform::StopReadingAhead() {
-  while (!open_.empty()) Release(open_.back());
+  while (!open_.Empty()) Release(open_.Innermost());
   read_ahead_.reset();
-}
-
-bool HostPlatform::ReadNamed(int dir_fd, Listing& listing) {
-  const int fd = OpenForListing(dir_fd, ".");
-  if (fd < 0) return false;
-  bool read = Identify(fd, &listing.dev, &listing.ino);
-  listing.is_host_root = listing.dev == root_dev_ && listing.ino == root_ino_;
-  read = read && ReadListing(
-                     fd, mounts_, [](std::uint64_t, std::uint64_t) { return false; }, listing, buffer_);
-  close(fd);
-  if (read) NameEntries(listing);
-  return read;
-}
-
-namespace {
-
-IsOwnAncestor AncestorTest(const ReadAhead::Identities& ancestors) {
-  return [&ancestors](std::uint64_t dev, std::uint64_t ino) {
-    for (const auto& identity : ancestors) {
-      if (identity.first == dev && identity.second == ino) return true;
-    }
-    return false;
-  };
-}
-
-}  // namespace
-
-// Both steps run on the scan's thread or on a worker's.
-bool HostPlatform::ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
-                                 std::vector<char>& buffer, ReadAhead::Indexes& to_stat) {
-  // The directory's own identity, not the one its parent's listing gave:
-  // the name may lead elsewhere by now, and the scan's path is checked
-  // against what was really opened.
-  Identify(fd, &dir.dev, &dir.ino);
-  Listing& listing = dir.listing;
-  listing.dev = dir.dev;
-  listing.ino = dir.ino;
-  listing.is_host_root = listing.dev == root_dev_ && listing.ino == root_ino_;
-  return ListEntries(fd, mounts_, AncestorTest(ancestors), listing, buffer, to_stat);
-}
-
-void HostPlatform::FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
-                                   const ReadAhead::Indexes& to_stat) {
-  FinishEntries(fd, mounts_, AncestorTest(ancestors), dir.listing, to_stat);
-  NameEntries(dir.listing);
 }
 
 }  // namespace dirgauge

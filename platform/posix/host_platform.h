@@ -1,13 +1,13 @@
-// What both POSIX host flavours share: searches served from whole-directory
-// listings (search.cpp), children opened relative to the search that found
-// them (child_search.cpp), typed paths resolved with drive letters, either
-// separator and a fallback that ignores case (typed_resolution.cpp), hard
-// links counted once (links_once.h), a directory never entered twice on the
-// path (path_guard.h), search records kept for the next search
-// (search_pool.h), standard output (standard_output.cpp) and the process
-// services (process.cpp). A flavour decides how entries are named and
-// matched, and how capacity, current directory and write errors are
-// reported.
+// What both POSIX host flavours share: the search adapter, which serves the
+// searches from whole-directory listings the read-ahead reads (search.cpp)
+// and opens children through the search that found them (child_search.cpp),
+// with typed paths resolved by TypedPaths, hard links counted once
+// (links_once.h), a directory never entered twice on the path
+// (path_guard.h) and search records kept for the next search
+// (search_pool.h); standard output (standard_output.h); and the process
+// services (process.cpp). A flavour decides how entries are named and which
+// entry a typed name means (it is the EntryNaming its directories are read
+// with), and how capacity, current directory and write errors are reported.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +16,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/listing.h"
+#include "platform/open_searches.h"
 #include "platform/platform.h"
 #include "platform/posix/links_once.h"
-#include "platform/posix/mount_table.h"
 #include "platform/posix/path_guard.h"
+#include "platform/posix/read_ahead/read_ahead.h"
+#include "platform/posix/read_ahead/system/listing.h"
+#include "platform/posix/read_ahead/system/mount_table.h"
 #include "platform/posix/search_pool.h"
-#include "platform/read_ahead/read_ahead.h"
+#include "platform/posix/standard_output.h"
+#include "platform/posix/typed_paths.h"
 #include "platform/typed_path.h"
 
 namespace dirgauge {
@@ -30,23 +33,22 @@ namespace dirgauge {
 template <class Host>
 struct RecordSearches;  // platform/record_searches.h
 
-class HostPlatform : public Platform {
+class HostPlatform : public Platform, public EntryNaming {
  public:
-  HostPlatform();
+  // Writes are told in the flavour's terms by `translate`.
+  explicit HostPlatform(WriteTranslation translate);
   ~HostPlatform() override;
 
   HostStatus Prepare() override;
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
-  int FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   HostStatus SearchStatus() override { return search_status_; }
-  HandleKind KindOfHandle(int handle) override;
-  WriteOutcome Write(int handle, const char* data, std::size_t size) override;
-  bool Gather(const char* data, std::size_t size) override;
-  std::size_t GatheredSize() override;
-  WriteOutcome SendGathered() override;
-  void DropGathered() override;
+  HandleKind KindOfHandle(int handle) override { return KindOfHostHandle(handle); }
+  WriteOutcome Write(int handle, const char* data, std::size_t size) override {
+    return WriteAfterKeptBlocks(handle, data, size, translate_);
+  }
+  BlockOutput& ReportOutput() override { return report_output_; }
   std::size_t StackLeft() override;
   int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) override;
   [[noreturn]] void Exit(int status) override;
@@ -55,17 +57,9 @@ class HostPlatform : public Platform {
   static void IgnoreSignal(int signal);
 
  protected:
-  // Gives every entry the name searches show for it (and may add entries
-  // the edition lists, such as "." and "..").
-  virtual void NameEntries(Listing& listing) = 0;
-
-  // The entry a typed path component means when no entry has exactly that
-  // name, or null.
-  virtual const ListedEntry* MatchTyped(const Listing& listing, std::string_view typed) = 0;
-
   // Reads and names the entries of the directory `dir_fd`, through a
   // descriptor of its own: `dir_fd` may be open only to pass through.
-  bool ReadNamed(int dir_fd, Listing& listing);
+  bool ReadNamed(int dir_fd, Listing& listing) { return reader_.ReadNamed(dir_fd, listing, buffer_); }
 
   // Ends every search and stops the workers reading ahead. A flavour's
   // destructor calls it first: until then a worker may still be naming the
@@ -74,49 +68,37 @@ class HostPlatform : public Platform {
 
   // Remembers the text CurrentDirectory handed out, so that a search of it
   // starts in the working directory itself whatever its host names are.
-  void RememberCurrentDirectory(const std::string& shown) { current_shown_ = shown; }
-
-  // What a write to `handle` achieved, as the flavour reports it: `raw`
-  // carries the host's errno.
-  virtual WriteOutcome Reported(int /*handle*/, WriteOutcome raw) { return raw; }
+  void RememberCurrentDirectory(const std::string& shown) { typed_paths_.RememberCurrentDirectory(shown); }
 
  private:
   struct Search;
   friend struct RecordSearches<HostPlatform>;
 
-  static bool WillEnter(const Listing& listing, const ListedEntry& entry);
   template <typename SearchStep>
   int KeepingFailureAsStatus(const SearchStep& step);
-  int Restart(Search* search, ffblk* rec, unsigned attrib);
-  int ContinueSearch(ffblk* rec);
+  int HandOutFirst(Search* search, ffblk* rec, unsigned attrib);
   void PrepareReadAhead();
   Search* Open(Search* parent, std::string_view dir, std::string_view typed_dir);
-  static bool HandedOutDirectory(const Search* search);
-  Search* SearchFinding(std::string_view dir) const;
   void EnterPath(Search* search);
   Directory* OpenUnforeseenChild(Search* parent, const ListedEntry& entry);
   Directory* OpenTyped(std::string_view typed_dir);
-  int ResolveTyped(std::string_view dir);
-  int ResolveByComponents(std::string_view rest, bool from_root);
-  int OpenTypedComponent(int dir_fd, const std::string& component);
-  bool ListDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors, std::vector<char>& buffer,
-                     ReadAhead::Indexes& to_stat);
-  void FinishDirectory(int fd, Directory& dir, const ReadAhead::Identities& ancestors,
-                       const ReadAhead::Indexes& to_stat);
+  Directory* TakeOpened(const Opened& opened);
+  void KeepFailure(HostStatus status);
   int NextEntry(Search* search, ffblk* rec);
   bool TakeEnteredChild(Search* search, std::size_t index);
   void DropTakenChild(Search* search);
   void Release(Search* search);
 
+  WriteTranslation translate_;
+  GatheringOutput report_output_{translate_};
   RecordPool<Search> searches_;  // outlives every search
   MountTable mounts_;
+  DirectoryReader reader_{mounts_, *this};
   LateMounts late_mounts_ = LateMounts::OnHost();  // the scan's alone
   std::unique_ptr<ReadAhead> read_ahead_;
-  std::vector<Search*> open_;  // open searches, outermost first
-  std::vector<char> buffer_;
-  std::string current_shown_;
-  std::uint64_t root_dev_ = 0;
-  std::uint64_t root_ino_ = 0;
+  OpenSearches<Search> open_;
+  TypedPaths typed_paths_{reader_, *this};
+  std::vector<char> buffer_;  // the flavour's, for ReadNamed
 
   HostStatus search_status_ = HostStatus::kOk;
   LinksCountedOnce links_;

@@ -4,7 +4,7 @@ namespace dirgauge {
 
 void LinksCountedOnce::CountOnce(Listing& listing) {
   for (ListedEntry& entry : listing.entries) {
-    if (entry.shared_inode && !counted_.insert({entry.dev, entry.ino}).second) entry.size = 0;
+    if (entry.shared_inode && !counted_.insert(entry.identity).second) entry.size = 0;
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <unordered_set>
 
-#include "platform/listing.h"
-#include "platform/posix/identity.h"
+#include "platform/posix/read_ahead/system/identity.h"
+#include "platform/posix/read_ahead/system/listing.h"
 
 namespace dirgauge {
 

@@ -17,14 +17,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/identity.h"
+#include "platform/posix/read_ahead/system/identity.h"
 
 namespace dirgauge {
 
 class PathGuard {
  public:
   // False, and nothing changes, when `directory` is on the path already.
-  // Throws std::bad_alloc when the table must grow and cannot.
+  // The allocator's std::bad_alloc comes through when the table must grow
+  // and cannot.
   bool Enter(const FileIdentity& directory) {
     if (directory == kEmpty) return !std::exchange(holds_empty_key_, true);
     if (2 * (count_ + 1) > slots_.size()) Grow();
@@ -68,7 +69,7 @@ class PathGuard {
   static constexpr std::size_t kFirstSlots = 64;
 
   std::size_t Home(const FileIdentity& directory) const {
-    const std::uint64_t mixed = (directory.second ^ (directory.first * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
+    const std::uint64_t mixed = (directory.ino ^ (directory.dev * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
     return static_cast<std::size_t>(mixed >> shift_);
   }
   std::size_t Next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }

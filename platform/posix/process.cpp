@@ -10,14 +10,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/posix/address_room.h"
 #include "platform/posix/gathered_output.h"
-#include "platform/posix/host_facts.h"
 #include "platform/posix/host_platform.h"
+#include "platform/posix/read_ahead/system/address_room.h"
+#include "platform/posix/read_ahead/system/host_facts.h"
 
 namespace dirgauge {
-
-void HostPlatform::DropGathered() { GatheredOutput::OfStandardOutput().Drop(); }
 
 namespace {
 

@@ -4,68 +4,53 @@
 #include "platform/posix/search.h"
 
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/out_of_descriptors.h"
 #include "platform/record_searches.h"
 #include "platform/search_pattern.h"
 
 namespace dirgauge {
 
-// The scan enters a plain directory whose name does not begin with a point;
-// reading ahead follows the same rule, so that it reads what will be asked.
-bool HostPlatform::WillEnter(const Listing& listing, const ListedEntry& entry) {
-  return entry.attrib == FA_DIREC && listing.ShownName(entry)[0] != '.';
-}
-
-// The read-ahead and the readers say a want of descriptors or of memory by
-// throwing; a search says it as its status, and finds nothing from then on.
+// A search that the host fails (not one descriptor to read a directory
+// with, or no memory) finds nothing, and says why as its status.
 int HostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return KeepingFailureAsStatus([&] { return RecordSearches<HostPlatform>::ByText(*this, pattern, rec, attrib); });
-}
-
-int HostPlatform::FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return KeepingFailureAsStatus(
-      [&] { return RecordSearches<HostPlatform>::ThroughParent(*this, parent, pattern, rec, attrib); });
+  return KeepingFailureAsStatus([&] { return RecordSearches<HostPlatform>::First(*this, pattern, rec, attrib); });
 }
 
 int HostPlatform::FindNext(ffblk* rec) {
-  return KeepingFailureAsStatus([&] { return ContinueSearch(rec); });
+  return KeepingFailureAsStatus([&] { return RecordSearches<HostPlatform>::Next(*this, rec); });
 }
 
+void HostPlatform::FindClose(ffblk* rec) { RecordSearches<HostPlatform>::Close(*this, rec); }
+
+// The containers a search fills fail with std::bad_alloc when memory runs
+// out: that, too, becomes the search status.
 template <typename SearchStep>
 int HostPlatform::KeepingFailureAsStatus(const SearchStep& step) {
   if (search_status_ != HostStatus::kOk) return 1;
+  int found = 1;
   try {
-    return step();
-  } catch (const OutOfDescriptors&) {
-    search_status_ = HostStatus::kOutOfDescriptors;
+    found = step();
   } catch (const std::bad_alloc&) {
-    search_status_ = HostStatus::kOutOfMemory;
+    KeepFailure(HostStatus::kOutOfMemory);
   }
-  return 1;
+  return search_status_ == HostStatus::kOk ? found : 1;
 }
 
-int HostPlatform::Restart(Search* search, ffblk* rec, unsigned attrib) {
+// The first failure of the host stays: every search finds nothing from then
+// on, and the scan stops the run.
+void HostPlatform::KeepFailure(HostStatus status) {
+  if (search_status_ == HostStatus::kOk) search_status_ = status;
+}
+
+int HostPlatform::HandOutFirst(Search* search, ffblk* rec, unsigned attrib) {
   search->next = 0;
   search->mask = attrib;
   DropTakenChild(search);
   return NextEntry(search, rec);
-}
-
-int HostPlatform::ContinueSearch(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  return search == nullptr ? 1 : NextEntry(search, rec);
-}
-
-void HostPlatform::FindClose(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  rec->ff_reserved = nullptr;
-  if (search != nullptr) Release(search);
 }
 
 int HostPlatform::NextEntry(Search* search, ffblk* rec) {
@@ -81,11 +66,12 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
     const std::size_t index = search->next++;
     const ListedEntry& entry = listing.entries[index];
     if (!SearchShows(search->mask, entry.attrib)) continue;
-    if (WillEnter(listing, entry) && !TakeEnteredChild(search, index)) continue;
+    if (DirectoryReader::ScanEnters(listing, entry) && !TakeEnteredChild(search, index)) {
+      if (search_status_ != HostStatus::kOk) return 1;
+      continue;
+    }
     search->current = search->next;
-    rec->ff_fsize = entry.size;
-    rec->ff_attrib = entry.attrib;
-    std::memcpy(rec->ff_name, listing.ShownNameText(entry), std::size_t{entry.shown_length} + 1);
+    FillRecord(rec, entry.size, entry.attrib, listing.ShownName(entry));
     return 0;
   }
   return 1;
@@ -93,23 +79,9 @@ int HostPlatform::NextEntry(Search* search, ffblk* rec) {
 
 void HostPlatform::Release(Search* search) {
   DropTakenChild(search);
-  if (search->on_path) path_.Leave({search->directory->dev, search->directory->ino});
+  if (search->on_path) path_.Leave(search->directory->identity);
   if (search->directory != nullptr) read_ahead_->Release(search->directory);
-  if (search->parent != nullptr) --search->parent->open_children;
-  // Searches closed out of order: the children left open take their whole
-  // text before the link to this one goes.
-  for (auto it = open_.begin(); search->open_children > 0 && it != open_.end(); ++it) {
-    if ((*it)->parent != search) continue;
-    (*it)->text = (*it)->WholeText();
-    (*it)->parent = nullptr;
-    --search->open_children;
-  }
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    if (*it == search) {
-      open_.erase(std::next(it).base());
-      break;
-    }
-  }
+  open_.Remove(search, [](Search* child) { child->text = child->WholeText(); });
   searches_.Free(search);
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/listing.h"
 #include "platform/posix/host_platform.h"
-#include "platform/read_ahead/directory.h"
+#include "platform/posix/read_ahead/directory.h"
+#include "platform/posix/read_ahead/system/listing.h"
 #include "platform/search_chain.h"
 
 namespace dirgauge {
@@ -25,7 +25,7 @@ struct HostPlatform::Search : ChainNamed<HostPlatform::Search> {
   Directory* directory = nullptr;  // null when it could not be opened
   Directory* taken = nullptr;      // the subdirectory handed out last, taken for the scan to enter
   std::size_t taken_index = 0;     // its entry
-  bool on_path = false;            // its directory's identity is in on_path_
+  bool on_path = false;            // its directory's identity is on the path guard's path
   bool links_counted = false;      // its listing has had its hard links counted once
   std::size_t next = 0;            // next entry to consider
   std::size_t current = 0;         // one past the entry handed out last
@@ -33,6 +33,13 @@ struct HostPlatform::Search : ChainNamed<HostPlatform::Search> {
 
   std::string_view Name() const { return text; }
   std::string_view Text() const { return text; }
+
+  std::string_view HandedOutDirectoryName() const {
+    if (directory == nullptr || !directory->readable || current == 0) return {};
+    const Listing& listing = directory->listing;
+    const ListedEntry& handed = listing.entries[current - 1];
+    return (handed.attrib & FA_DIREC) != 0 ? listing.ShownName(handed) : std::string_view{};
+  }
 };
 
 }  // namespace dirgauge

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 namespace dirgauge {
@@ -24,11 +23,11 @@ class RecordPool {
     while (blocks_ != nullptr) ::operator delete(std::exchange(blocks_, blocks_->next));
   }
 
-  // A record as new. Throws std::bad_alloc when no storage is spare and the
-  // allocator has none.
+  // A record as new. The allocator's std::bad_alloc comes through when no
+  // storage is spare and the allocator has none.
   Record* Make() {
     static_assert(sizeof(Record) >= sizeof(Slot) && alignof(Record) <= alignof(Block));
-    static_assert(std::is_nothrow_default_constructible_v<Record>);
+    static_assert(noexcept(Record()));
     Slot* slot = free_ != nullptr ? free_ : AddBlock();
     free_ = slot->next;
     return ::new (static_cast<void*>(slot)) Record;

@@ -1,9 +1,8 @@
-// Standard output of the POSIX host: the kind of a handle, single writes,
-// and the report's blocks gathered and sent many at a time.
+#include "platform/posix/standard_output.h"
+
 #include <sys/stat.h>
 
 #include "platform/posix/gathered_output.h"
-#include "platform/posix/host_platform.h"
 #include "platform/posix/host_write.h"
 
 namespace dirgauge {
@@ -12,29 +11,41 @@ namespace {
 
 constexpr int kStandardOutput = 1;
 
+static_assert(GatheredOutput::kCapacity == BlockOutput::kMostKept);
+
+WriteOutcome Translated(WriteTranslation translate, int handle, WriteOutcome raw) {
+  return translate != nullptr ? translate(handle, raw) : raw;
+}
+
 }  // namespace
 
-HandleKind HostPlatform::KindOfHandle(int handle) {
+HandleKind KindOfHostHandle(int handle) {
   struct stat info {};
   if (fstat(handle, &info) == 0 && S_ISCHR(info.st_mode)) return HandleKind::kCharacterDevice;
   return HandleKind::kFileOrPipe;
 }
 
-// A stop's message, and any text written as it comes, follow the blocks
-// the report has passed on.
-WriteOutcome HostPlatform::Write(int handle, const char* data, std::size_t size) {
+WriteOutcome WriteAfterKeptBlocks(int handle, const char* data, std::size_t size, WriteTranslation translate) {
   GatheredOutput::OfStandardOutput().SendBeforeEnding();
-  return Reported(handle, WriteToDescriptor(handle, data, size));
+  return Translated(translate, handle, WriteToDescriptor(handle, data, size));
 }
 
-bool HostPlatform::Gather(const char* data, std::size_t size) {
-  return GatheredOutput::OfStandardOutput().Add(data, size);
+// After a complete Flush nothing is kept, and a block fits.
+BlockOutput::Handed GatheringOutput::Hand(const char* data, std::size_t size) {
+  GatheredOutput& kept = GatheredOutput::OfStandardOutput();
+  if (kept.Add(data, size)) return {true, {}};
+  const Delivery first = Flush();
+  if (!first.complete) return {false, first};
+  return {kept.Add(data, size), first};
 }
 
-std::size_t HostPlatform::GatheredSize() { return GatheredOutput::OfStandardOutput().Held(); }
-
-WriteOutcome HostPlatform::SendGathered() {
-  return Reported(kStandardOutput, GatheredOutput::OfStandardOutput().SendSome());
+Delivery GatheringOutput::Flush() {
+  GatheredOutput& kept = GatheredOutput::OfStandardOutput();
+  if (kept.Held() == 0) return {};
+  const WriteOutcome outcome = Translated(translate_, kStandardOutput, kept.SendSome());
+  return {outcome.written, outcome.error, kept.Held() == 0};
 }
+
+void GatheringOutput::Drop() { GatheredOutput::OfStandardOutput().Drop(); }
 
 }  // namespace dirgauge

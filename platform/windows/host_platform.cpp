@@ -71,10 +71,9 @@ struct WinHostPlatform::Search : ChainNamed<WinHostPlatform::Search> {
   std::string_view Text() const { return dir; }
   const std::wstring& HostName() const { return parent->entries[entry].host_name; }
 
-  // The last entry handed out, when it is a directory.
-  const WinEntry* HandedOutDirectory() const {
-    if (!readable || current == 0 || (entries[current - 1].attrib & FA_DIREC) == 0) return nullptr;
-    return &entries[current - 1];
+  std::string_view HandedOutDirectoryName() const {
+    if (!readable || current == 0 || (entries[current - 1].attrib & FA_DIREC) == 0) return {};
+    return entries[current - 1].shown;
   }
 };
 
@@ -85,48 +84,21 @@ WinHostPlatform::WinHostPlatform(bool short_names) : short_names_(short_names) {
 }
 
 WinHostPlatform::~WinHostPlatform() {
-  while (!open_.empty()) Release(open_.back());
+  while (!open_.Empty()) Release(open_.Innermost());
 }
 
 int WinHostPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return RecordSearches<WinHostPlatform>::ByText(*this, pattern, rec, attrib);
+  return RecordSearches<WinHostPlatform>::First(*this, pattern, rec, attrib);
 }
 
-int WinHostPlatform::FindFirstOfChild(const ffblk& parent_rec, std::string_view pattern, ffblk* rec, unsigned attrib) {
-  return RecordSearches<WinHostPlatform>::ThroughParent(*this, parent_rec, pattern, rec, attrib);
-}
+int WinHostPlatform::FindNext(ffblk* rec) { return RecordSearches<WinHostPlatform>::Next(*this, rec); }
 
-bool WinHostPlatform::HandedOutDirectory(const Search* search) {
-  return search != nullptr && search->HandedOutDirectory() != nullptr;
-}
+void WinHostPlatform::FindClose(ffblk* rec) { RecordSearches<WinHostPlatform>::Close(*this, rec); }
 
-int WinHostPlatform::Restart(Search* search, ffblk* rec, unsigned attrib) {
+int WinHostPlatform::HandOutFirst(Search* search, ffblk* rec, unsigned attrib) {
   search->next = 0;
   search->mask = attrib;
   return NextEntry(search, rec);
-}
-
-int WinHostPlatform::FindNext(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  return search == nullptr ? 1 : NextEntry(search, rec);
-}
-
-void WinHostPlatform::FindClose(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  rec->ff_reserved = nullptr;
-  if (search != nullptr) Release(search);
-}
-
-// The innermost open search whose last entry is the subdirectory `dir`, for
-// a text that did not come with the search that found it.
-WinHostPlatform::Search* WinHostPlatform::SearchFinding(std::string_view dir) const {
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    Search* parent = *it;
-    const WinEntry* entry = parent->HandedOutDirectory();
-    if (entry == nullptr || !Search::EndsWithComponent(dir, entry->shown)) continue;
-    if (parent->IsNamedBy(dir.substr(0, dir.size() - entry->shown.size() - 1))) return parent;
-  }
-  return nullptr;
 }
 
 // A child of an open search, the entry that search has just handed out, is
@@ -149,7 +121,7 @@ WinHostPlatform::Search* WinHostPlatform::Open(Search* parent, std::string_view 
     search->host_length = search->host_dir.size();
   }
   search->readable = search->host_length > 0 && ListDirectory(HostPathOf(search), search->entries);
-  open_.push_back(search);
+  open_.Add(search, dir);
   return search;
 }
 
@@ -180,12 +152,8 @@ std::wstring& WinHostPlatform::HostPathOf(const Search* search) {
 // letter case, 8.3 names), except the working directory as CurrentDirectory
 // showed it, whose names might not read back.
 std::wstring WinHostPlatform::HostDirectoryOfTyped(std::string_view typed_dir) const {
-  const std::size_t shown = current_shown_.size();
-  const bool in_current =
-      shown > 0 && typed_dir.substr(0, shown) == current_shown_ &&
-      (typed_dir.size() == shown || IsSeparator(typed_dir[shown]) || IsSeparator(current_shown_.back()));
-  if (!in_current) return FullHostDirectory(WideFromUtf8(typed_dir));
-  std::string_view rest = typed_dir.substr(shown);
+  std::string_view rest;
+  if (!WithinShownDirectory(typed_dir, current_shown_, &rest)) return FullHostDirectory(WideFromUtf8(typed_dir));
   while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
   if (rest.empty()) return current_host_;
   return FullHostDirectory(L".\\" + WideFromUtf8(rest));
@@ -214,37 +182,21 @@ int WinHostPlatform::NextEntry(Search* search, ffblk* rec) {
     const WinEntry& entry = search->entries[search->next++];
     if (!SearchShows(search->mask, entry.attrib)) continue;
     search->current = search->next;
-    rec->ff_fsize = entry.size;
-    rec->ff_attrib = entry.attrib;
-    const std::size_t length = std::min(entry.shown.size(), sizeof rec->ff_name - 1);
-    std::memcpy(rec->ff_name, entry.shown.data(), length);
-    rec->ff_name[length] = '\0';
+    FillRecord(rec, entry.size, entry.attrib, entry.shown);
     return 0;
   }
   return 1;
 }
 
 void WinHostPlatform::Release(Search* search) {
-  if (search->parent != nullptr) --search->parent->open_children;
-  // Searches closed out of order: the children left open take their whole
-  // text and host directory before the link to this one goes.
-  for (auto it = open_.begin(); search->open_children > 0 && it != open_.end(); ++it) {
-    Search* child = *it;
-    if (child->parent != search) continue;
+  Search* parent = search->parent;
+  open_.Remove(search, [&](Search* child) {
     child->dir = child->WholeText();
     child->host_dir = HostPathOf(child);
-    child->parent = nullptr;
-    --search->open_children;
-  }
+  });
   if (host_path_of_ == search) {
-    host_path_of_ = search->parent;
-    host_path_.resize(search->parent != nullptr ? search->parent->host_length : 0);
-  }
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    if (*it == search) {
-      open_.erase(std::next(it).base());
-      break;
-    }
+    host_path_of_ = parent;
+    host_path_.resize(parent != nullptr ? parent->host_length : 0);
   }
   delete search;
 }

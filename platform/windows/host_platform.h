@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/block_outputs.h"
+#include "platform/open_searches.h"
 #include "platform/platform.h"
 #include "platform/windows/output.h"
 
@@ -36,10 +38,10 @@ class WinHostPlatform : public Platform {
   ~WinHostPlatform() override;
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
-  int FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   HandleKind KindOfHandle(int handle) override { return Output(handle).Kind(); }
+  BlockOutput& ReportOutput() override { return report_output_; }
   std::size_t StackLeft() override;
   int RunWithStack(std::size_t stack_bytes, const std::function<int()>& body) override;
   [[noreturn]] void Exit(int status) override;
@@ -72,21 +74,22 @@ class WinHostPlatform : public Platform {
   friend struct RecordSearches<WinHostPlatform>;
 
   Search* Open(Search* parent, std::string_view dir, std::string_view typed_dir);
-  static bool HandedOutDirectory(const Search* search);
-  Search* SearchFinding(std::string_view dir) const;
   std::wstring& HostPathOf(const Search* search);
-  int Restart(Search* search, ffblk* rec, unsigned attrib);
+  int HandOutFirst(Search* search, ffblk* rec, unsigned attrib);
   std::wstring HostDirectoryOfTyped(std::string_view typed_dir) const;
   int NextEntry(Search* search, ffblk* rec);
   void Release(Search* search);
 
   bool short_names_;
-  std::vector<Search*> open_;  // open searches, outermost first
-  std::wstring host_path_;     // the host directory of host_path_of_
+  OpenSearches<Search> open_;
+  std::wstring host_path_;  // the host directory of host_path_of_
   const Search* host_path_of_ = nullptr;
   std::string current_shown_;
   std::wstring current_host_;
   std::unique_ptr<WinOutput> outputs_[3];
+  // Each block goes to the host at once: nothing may wait for a Ctrl-C to
+  // end the process.
+  KeepingOutput report_output_{0, [this](const char* data, std::size_t size) { return Write(1, data, size); }};
 };
 
 }  // namespace dirgauge

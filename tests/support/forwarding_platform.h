@@ -16,9 +16,6 @@ class ForwardingPlatform : public Platform {
  public:
   explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
 
-  // FindFirstOfChild is not handed on: a subdirectory's search comes here
-  // as a FindFirst of its text, so that a test that watches or bends
-  // FindFirst sees every search.
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override {
     return inner_.FindFirst(pattern, rec, attrib);
   }
@@ -30,10 +27,7 @@ class ForwardingPlatform : public Platform {
   WriteOutcome Write(int handle, const char* data, std::size_t size) override {
     return inner_.Write(handle, data, size);
   }
-  bool Gather(const char* data, std::size_t size) override { return inner_.Gather(data, size); }
-  std::size_t GatheredSize() override { return inner_.GatheredSize(); }
-  WriteOutcome SendGathered() override { return inner_.SendGathered(); }
-  void DropGathered() override { inner_.DropGathered(); }
+  BlockOutput& ReportOutput() override { return inner_.ReportOutput(); }
   HandleKind KindOfHandle(int handle) override { return inner_.KindOfHandle(handle); }
   std::string ErrorText(int error) override { return inner_.ErrorText(error); }
   HostStatus Prepare() override { return inner_.Prepare(); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/record_searches.h"
 #include "platform/search_pattern.h"
 #include "platform/typed_path.h"
 
@@ -56,53 +57,32 @@ int MemoryPlatform::FindFirst(std::string_view pattern, ffblk* rec, unsigned att
   return Start(WithBackslashes(typed_dir.substr(0, typed_dir.size() - 1)), rec, attrib);
 }
 
-int MemoryPlatform::FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) {
-  const auto* search = static_cast<const Search*>(parent.ff_reserved);
-  const Entry* entry = HandedOut(search);
-  if (entry == nullptr || (entry->attrib & FA_DIREC) == 0) return FindFirst(pattern, rec, attrib);
-  return Start(search->dir + '\\' + entry->name, rec, attrib);
-}
-
-const MemoryPlatform::Entry* MemoryPlatform::HandedOut(const Search* search) const {
-  if (search == nullptr || search->current == 0) return nullptr;
-  const auto directory = directories_.find(search->dir);
-  if (directory == directories_.end() || directory->second.size() < search->current) return nullptr;
-  return &directory->second[search->current - 1];
-}
-
 int MemoryPlatform::Start(std::string dir, ffblk* rec, unsigned attrib) {
   FindClose(rec);
   auto* search = new Search{std::move(dir), 0, attrib};
   searches_.push_back(search);
   rec->ff_reserved = search;
   if (directories_.find(search->dir) == directories_.end()) return 1;
-  return Next(search, rec);
+  return NextEntry(search, rec);
 }
 
-int MemoryPlatform::FindNext(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  return search == nullptr ? 1 : Next(search, rec);
-}
+int MemoryPlatform::FindNext(ffblk* rec) { return RecordSearches<MemoryPlatform>::Next(*this, rec); }
 
-void MemoryPlatform::FindClose(ffblk* rec) {
-  auto* search = static_cast<Search*>(rec->ff_reserved);
-  if (search == nullptr) return;
+void MemoryPlatform::FindClose(ffblk* rec) { RecordSearches<MemoryPlatform>::Close(*this, rec); }
+
+void MemoryPlatform::Release(Search* search) {
   std::erase(searches_, search);
   delete search;
-  rec->ff_reserved = nullptr;
 }
 
-int MemoryPlatform::Next(Search* search, ffblk* rec) {
+int MemoryPlatform::NextEntry(Search* search, ffblk* rec) {
   const auto directory = directories_.find(search->dir);
   if (directory == directories_.end()) return 1;
   const std::vector<Entry>& entries = directory->second;
   while (search->next < entries.size()) {
     const Entry& entry = entries[search->next++];
     if (!SearchShows(search->mask, entry.attrib)) continue;
-    search->current = search->next;
-    rec->ff_fsize = entry.size;
-    rec->ff_attrib = entry.attrib;
-    std::memcpy(rec->ff_name, entry.name.c_str(), entry.name.size() + 1);
+    FillRecord(rec, entry.size, entry.attrib, entry.name);
     return 0;
   }
   return 1;
@@ -125,31 +105,19 @@ WriteOutcome MemoryPlatform::Write(int handle, const char* data, std::size_t siz
   return WriteNow(handle, data, size);
 }
 
-bool MemoryPlatform::Gather(const char* data, std::size_t size) {
-  if (hold_limit_ - std::min(hold_limit_, held_.size()) < size) return false;
-  held_.append(data, size);
-  return true;
-}
-
-WriteOutcome MemoryPlatform::SendGathered() {
-  const WriteOutcome outcome = WriteNow(1, held_.data(), held_.size());
-  held_.erase(0, outcome.written);
-  return outcome;
-}
-
 void MemoryPlatform::SendAllHeld() {
-  while (!held_.empty()) {
-    const WriteOutcome outcome = SendGathered();
-    if (outcome.error != 0 || outcome.written == 0) held_.clear();
+  while (report_output_.Kept() > 0) {
+    const Delivery delivery = report_output_.Flush();
+    if (delivery.error != 0 || delivery.sent == 0) report_output_.Drop();
   }
 }
 
 WriteOutcome MemoryPlatform::WriteNow(int handle, const char* data, std::size_t size) {
   std::string& output = output_[handle];
-  std::size_t taken = size;
+  std::size_t taken = std::min(size, most_per_write_);
   int error = 0;
   const auto failure = failures_.find(handle);
-  if (failure != failures_.end() && output.size() + size > failure->second.after) {
+  if (failure != failures_.end() && output.size() + taken > failure->second.after) {
     taken = failure->second.after > output.size() ? failure->second.after - output.size() : 0;
     error = failure->second.error;
   }

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/block_outputs.h"
 #include "platform/platform.h"
+#include "platform/record_searches.h"
 
 namespace dirgauge {
 
@@ -40,9 +42,11 @@ class MemoryPlatform final : public Platform {
   // From the `after`th byte on, writes to `handle` fail: they take what fits
   // and report `error` (0: a short count without an error).
   void FailWrites(int handle, std::size_t after, int error);
-  // Gather holds up to `bytes` for handle 1 (0, as at the start: none), as
-  // a host that writes several blocks at once does.
-  void HoldUpTo(std::size_t bytes) { hold_limit_ = bytes; }
+  // The report output keeps up to `bytes` (0, as at the start: none), as a
+  // host that writes several blocks at once does.
+  void HoldUpTo(std::size_t bytes) { report_output_.SetCapacity(bytes); }
+  // Every write takes at most `bytes`, as a pipe or a slow device may.
+  void TakeAtMost(std::size_t bytes) { most_per_write_ = bytes; }
 
   const std::string& Output(int handle) { return output_[handle]; }
   // Sizes of the single writes to `handle`, in order.
@@ -50,18 +54,12 @@ class MemoryPlatform final : public Platform {
   std::size_t OpenSearches() const { return searches_.size(); }
 
   int FindFirst(std::string_view pattern, ffblk* rec, unsigned attrib) override;
-  // The subdirectory the parent's search handed out last, by that entry;
-  // `pattern` only where the parent holds no such entry.
-  int FindFirstOfChild(const ffblk& parent, std::string_view pattern, ffblk* rec, unsigned attrib) override;
   int FindNext(ffblk* rec) override;
   void FindClose(ffblk* rec) override;
   bool CurrentDirectory(std::string* path) override;
   bool DiskFree(int drive, dfree* out) override;
   WriteOutcome Write(int handle, const char* data, std::size_t size) override;
-  bool Gather(const char* data, std::size_t size) override;
-  std::size_t GatheredSize() override { return held_.size(); }
-  WriteOutcome SendGathered() override;
-  void DropGathered() override { held_.clear(); }
+  BlockOutput& ReportOutput() override { return report_output_; }
   HandleKind KindOfHandle(int handle) override;
   std::string ErrorText(int error) override { return "error " + std::to_string(error); }
   std::size_t StackLeft() override { return SIZE_MAX; }
@@ -72,6 +70,8 @@ class MemoryPlatform final : public Platform {
   }
 
  private:
+  friend struct RecordSearches<MemoryPlatform>;
+
   struct Entry {
     std::string name;
     std::int64_t size;
@@ -81,7 +81,6 @@ class MemoryPlatform final : public Platform {
     std::string dir;
     std::size_t next;
     unsigned mask;
-    std::size_t current = 0;  // one past the entry handed out last
   };
   struct WriteFailure {
     std::size_t after;
@@ -90,10 +89,10 @@ class MemoryPlatform final : public Platform {
 
   void AddEntry(std::string_view path, Entry entry);
   int Start(std::string dir, ffblk* rec, unsigned attrib);
-  const Entry* HandedOut(const Search* search) const;
   WriteOutcome WriteNow(int handle, const char* data, std::size_t size);
   void SendAllHeld();
-  int Next(Search* search, ffblk* rec);
+  int NextEntry(Search* search, ffblk* rec);
+  void Release(Search* search);
 
   std::map<std::string, std::vector<Entry>, std::less<>> directories_;
   std::optional<std::string> current_ = "C:\\";
@@ -102,8 +101,8 @@ class MemoryPlatform final : public Platform {
   std::map<int, std::string> output_;
   std::map<int, std::vector<std::size_t>> writes_;
   std::map<int, WriteFailure> failures_;
-  std::size_t hold_limit_ = 0;
-  std::string held_;
+  std::size_t most_per_write_ = SIZE_MAX;
+  KeepingOutput report_output_{0, [this](const char* data, std::size_t size) { return WriteNow(1, data, size); }};
   std::vector<Search*> searches_;
 };
 

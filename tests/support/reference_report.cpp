@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "fuzz/models.h"
+#include "tests/support/models.h"
 #include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {

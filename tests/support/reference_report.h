@@ -31,7 +31,7 @@ std::string ReferenceRule16();
 // directory `host_dir`, shown as `shown_base`, on a drive of `capacity`
 // bytes: the walk of tree_walk.h, every name below the base the 8.3 name the
 // independent model gives it among all the entries of its directory, and
-// shares from the model of 6-byte reals (fuzz/models.h).
+// shares from the model of 6-byte reals (tests/support/models.h).
 std::string ReferenceLines16(const std::string& shown_base, const std::string& host_dir, std::int64_t capacity);
 
 // The capacity the DOS edition takes its shares of when started in

@@ -11,7 +11,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "fuzz/models.h"
+#include "tests/support/models.h"
 #include "tests/support/reference_report.h"
 
 namespace dirgauge::testing {

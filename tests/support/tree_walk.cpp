@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "fuzz/models.h"
+#include "tests/support/models.h"
 
 namespace dirgauge::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "fuzz/models.h"
+#include "tests/support/models.h"
 #include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
