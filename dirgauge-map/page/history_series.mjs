@@ -72,21 +72,47 @@ export function replaySeries(data) {
     lastChild[up] = i;
   }
 
-  // One row of doubles per report; the exact values of 2^53 or more, and
-  // the totals given apart, by report.
-  const totals = new Float64Array(reports * count);
-  const own = new Float64Array(count).fill(kAbsent);
-  const ownBig = new Map();
-  const ownKept = [];   // by report: [own doubles, own BigInts]
-  const given = [];     // by report: index to the total given apart
+  // The steps of each report as read, and the totals given apart.
+  const steps = [];
+  const given = [];
   for (let k = 0; k < reports; k++) {
-    forEachPair(data.steps[k], (i, v) => {
-      if (typeof v === 'bigint') { ownBig.set(i, v); own[i] = Number(v); } else { ownBig.delete(i); own[i] = v; }
-    });
+    const at = [], value = [];
+    forEachPair(data.steps[k], (i, v) => { at.push(i); value.push(v); });
+    steps.push({ at, value });
     const apart = new Map();
     forEachPair(data.totals[k], (i, v) => apart.set(i, v));
     given.push(apart);
-    ownKept.push([own.slice(), new Map(ownBig)]);
+  }
+
+  // Every report's own bytes replayed up to report k: as doubles, and the
+  // BigInts of 2^53 or more. A few are kept (the first and the last report
+  // are asked for most).
+  const ownRows = new Map();
+  function ownRow(k) {
+    if (ownRows.has(k)) return ownRows.get(k);
+    const own = new Float64Array(count).fill(kAbsent);
+    const big = new Map();
+    for (let r = 0; r <= k; r++) {
+      const { at, value } = steps[r];
+      for (let p = 0; p < at.length; p++) {
+        const v = value[p];
+        if (typeof v === 'bigint') big.set(at[p], v); else big.delete(at[p]);
+        own[at[p]] = Number(v);
+      }
+    }
+    if (ownRows.size >= 3) ownRows.delete([...ownRows.keys()].find((r) => r !== 0 && r !== reports - 1));
+    const row = [own, big];
+    ownRows.set(k, row);
+    return row;
+  }
+
+  // One row of totals (doubles) per report.
+  const totals = new Float64Array(reports * count);
+  const own = new Float64Array(count).fill(kAbsent);
+  for (let k = 0; k < reports; k++) {
+    const { at, value } = steps[k];
+    for (let p = 0; p < at.length; p++) own[at[p]] = Number(value[p]);
+    const apart = given[k];
     const row = totals.subarray(k * count, (k + 1) * count);
     row.set(own);
     for (const [i, v] of apart) row[i] = Number(v);
@@ -109,12 +135,12 @@ export function replaySeries(data) {
     for (let i = 0; i < count && !large; i++) if (row[i] >= kExactLimit) large = true;
     const exact = new Map();
     if (large) {
-      const [ownRow, ownLarge] = ownKept[k];
+      const [ownDoubles, ownLarge] = ownRow(k);
       const apart = given[k];
       const sum = new Array(count);
       for (let i = 0; i < count; i++) {
-        if (ownRow[i] === kAbsent) continue;
-        sum[i] = apart.has(i) ? BigInt(apart.get(i)) : BigInt(ownLarge.get(i) ?? ownRow[i]);
+        if (ownDoubles[i] === kAbsent) continue;
+        sum[i] = apart.has(i) ? BigInt(apart.get(i)) : BigInt(ownLarge.get(i) ?? ownDoubles[i]);
       }
       for (let i = count - 1; i > 0; i--) if (sum[i] !== undefined && !apart.has(parent[i])) sum[parent[i]] += sum[i];
       for (let i = 0; i < count; i++) {
@@ -132,15 +158,22 @@ export function replaySeries(data) {
   return {
     reports, count, parent, firstChild, nextSibling, total,
     exactTotal: (k, i) => exactTotals(k).get(i) ?? total(k, i),
-    exactOwn: (k, i) => ownKept[k][1].get(i) ?? ownKept[k][0][i],
+    exactOwn: (k, i) => { const [doubles, large] = ownRow(k); return large.get(i) ?? doubles[i]; },
     seriesOf(i) {
       const values = new Float64Array(reports);
       for (let k = 0; k < reports; k++) values[k] = total(k, i);
       return values;
     },
+    // The total less the subdirectories' totals (0 where the total is
+    // given apart), as the program computes own bytes.
     ownSeriesOf(i) {
       const values = new Float64Array(reports);
-      for (let k = 0; k < reports; k++) values[k] = ownKept[k][0][i];
+      for (let k = 0; k < reports; k++) {
+        if (total(k, i) === kAbsent) { values[k] = kAbsent; continue; }
+        let left = given[k].has(i) ? 0 : total(k, i);
+        for (let c = firstChild[i]; c >= 0; c = nextSibling[c]) if (total(k, c) !== kAbsent) left -= total(k, c);
+        values[k] = Math.max(0, left);
+      }
       return values;
     },
   };

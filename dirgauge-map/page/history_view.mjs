@@ -53,7 +53,8 @@ export function createHistoryView({ history, tree, tell, panelAfter, facts, warn
     what.textContent = 'In each report: ' + nameOfKey(key) + ' \u2014 ' + sizeText(valueOf(key, 0)) + ' \u2192 ' +
       sizeText(valueOf(key, last)) + (note ? ' (' + note + ')' : '');
     drawnWidth = plot.clientWidth;
-    plot.replaceChildren(lineElement(values, Math.max(40, drawnWidth), kPanelHeight, 'line'));
+    const line = lineElement(values, Math.max(40, drawnWidth), kPanelHeight, 'line');
+    if (line) plot.replaceChildren(line); else plot.replaceChildren();
     panel.dataset.key = key.kind + ' ' + key.node;
   }
   new ResizeObserver(() => { if (plot.clientWidth !== drawnWidth) render(); }).observe(plot);
@@ -95,7 +96,9 @@ export function createHistoryView({ history, tree, tell, panelAfter, facts, warn
     },
     // The directory shown, and what the pointer is on (null: nothing).
     show(current) { shown = { node: current, kind: 'dir' }; render(); },
-    point(key) { pointed = key && key.kind !== 'cut' ? key : null; render(); },
+    // Only a directory, its own files or a gone one has bytes in every
+    // report ('cut' and 'rest' tiles have none of their own).
+    point(key) { pointed = key && ['dir', 'files', 'gone'].includes(key.kind) ? key : null; render(); },
     writeFacts() { writeHistoryFacts({ history, tree, facts, warning }); },
   };
 }
