@@ -31,9 +31,7 @@ void WriteHead(TextOut& out) {
 // as slowly in WebKit (25 s for 24 MB), an element's text slower too.
 void OpenData(TextOut& out) { out << "<div id=\"dg-data\" hidden><!--"; }
 
-void WriteTail(TextOut& out) {
-  out << "--></div>\n<script>" << kPageScript << "</script>\n</body>\n</html>\n";
-}
+void WriteTail(TextOut& out) { out << "--></div>\n<script>" << kPageScript << "</script>\n</body>\n</html>\n"; }
 
 }  // namespace
 
