@@ -18,8 +18,10 @@ shared; the best run is the least disturbed):
 - reading compressed reports: MB of report a second, on the report of a
   million directories, against the same report uncompressed;
 - --metrics on that report;
-- the history page's first picture in headless Chromium: that comes with
-  the history view's script.
+- the history page's first picture in each browser engine present
+  (headless Chromium, Firefox, WebKitGTK), as dirgauge-map/bench/map_bench.py
+  measures the map's: from opening the page to its first painted picture,
+  the best of a few runs, each in a browser started afresh.
 """
 
 import argparse
@@ -35,11 +37,12 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dirgauge-map", "bench"))
-from map_bench import synthetic_tree, write_report  # noqa: E402
+from map_bench import engines_present, in_engine, synthetic_tree, write_report  # noqa: E402
 
 TARGET_HISTORY_MB_PER_S = 100.0
 TARGET_PAGE_RATIO = 2.0
 TARGET_GZIP_MB_PER_S = 200.0
+TARGET_FIRST_PICTURE_S = 2.0
 WEEK = 7 * 86400
 START = 1767225600  # 2026-01-01T00:00:00Z
 
@@ -129,9 +132,9 @@ def measure_history(map_program, reports, work, runs):
     subprocess.run([map_program, reports[-1], "-o", one], check=True)
     with open(page, "rb") as text:
         html = text.read()
-    start = html.index(b'<script type="application/json" id="dg-history">')
-    block = html.index(b"</script>", start) - start
-    return dict(reports=len(reports), plain_bytes=plain_bytes, packed_bytes=packed_bytes, plain_s=plain,
+    start = html.index(b'<div id="dg-data" hidden><!--')
+    block = html.index(b"--></div>", start) - start
+    return dict(page=page, reports=len(reports), plain_bytes=plain_bytes, packed_bytes=packed_bytes, plain_s=plain,
                 packed_s=packed, page_bytes=len(html), block_bytes=block, one_page_bytes=os.path.getsize(one),
                 report_bytes=os.path.getsize(reports[-1]))
 
@@ -156,11 +159,20 @@ def measure_big_report(map_program, work, directories, runs):
                 prom_bytes=os.path.getsize(prom))
 
 
+def first_pictures(page, runs):
+    """Seconds to the history page's first picture, by engine present."""
+    found = {}
+    for engine in engines_present():
+        log("the history page's first picture in %s, best of %d" % (engine, runs))
+        found[engine], _ = in_engine(engine, page, runs)
+    return found
+
+
 def met(ok):
     return "met" if ok else "**not met**"
 
 
-def markdown(year, big, facts):
+def markdown(year, big, facts, pictures):
     mb = 1e6
     history_rate = year["plain_bytes"] / mb / year["plain_s"]
     packed_rate = year["plain_bytes"] / mb / year["packed_s"]
@@ -190,12 +202,16 @@ def markdown(year, big, facts):
            met(ratio <= TARGET_PAGE_RATIO)),
         "| the history's data alone against one report's page | %.1f MB / %.1f MB = %.2f | | |"
         % (year["block_bytes"] / mb, year["one_page_bytes"] / mb, year["block_bytes"] / year["one_page_bytes"]),
-        "| first picture of the history page in headless Chromium | comes with the history view's script | "
-        "2 s | |",
+    ] + [
+        "| %s: open to the history page's first picture | %.2f s | %.0f s | %s |"
+        % (engine, seconds, TARGET_FIRST_PICTURE_S, met(seconds < TARGET_FIRST_PICTURE_S))
+        for engine, seconds in sorted(pictures.items())
+    ] + ([] if pictures else ["| first picture of the history page | no browser engine here | %.0f s | |"
+                              % TARGET_FIRST_PICTURE_S]) + [
         "",
-        "Until the page's script draws a history, the page holds the newest report's map and, beside it, the "
-        "history's data: the union of the reports' directories and each report as the own bytes that changed "
-        "since the one before. The history view will draw from that data alone, without the map's.",
+        "The page holds the history's data alone: the union of the reports' directories, the newest report's "
+        "shares, and each report as the own bytes that changed since the one before; the page rebuilds every "
+        "report's totals and the newest report's tree from them.",
         "",
         "## Compressed reports and --metrics",
         "",
@@ -232,13 +248,14 @@ def main():
         reports = make_year(work, args.dirgauge, directories, weeks, share)
         log("the history of %d reports, %d runs each way" % (len(reports), runs))
         year = measure_history(args.map, reports, work, runs)
+        pictures = first_pictures(year["page"], runs)
         result = measure_big_report(args.map, work, big, runs)
     finally:
         shutil.rmtree(work)
     facts = dict(date=datetime.date.today().isoformat(), machine="%d CPUs" % os.cpu_count(),
                  binary=os.path.relpath(args.map), runs=runs, directories=directories, share=share,
                  note="; " + args.note if args.note else "")
-    text = markdown(year, result, facts)
+    text = markdown(year, result, facts, pictures)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as out:
         out.write(text)

@@ -4,32 +4,36 @@
 #include <vector>
 
 #include "dirgauge-map/changes.h"
-#include "dirgauge-map/not_counted.h"
 #include "dirgauge-map/packed_column.h"
 
 namespace dgmap {
 namespace {
 
-// The history's data, a JSON object in an element of its own:
+// The history's data, in the page's data element as the other views'
+// (page.cpp), one JSON object:
 //
-//   <script type="application/json" id="dg-history">{
-//     "view": "history",
-//     "reports": [            one per report, in the order given (oldest first)
-//       {"file": "r1.txt.gz",         the name as given ("-": standard input)
-//        "modified": 1767225600,      its modification time, seconds since
-//                                     1970 UTC; null where there is none (a pipe)
-//        "edition": "dirgauge", "base": "/srv", "baseKnown": true,
-//        "complete": true,            false: it stops early, and "stop" says why
-//        "stop": "",
-//        "directories": 1234}, ...],
-//     "n": 1300,              the directories of all the reports together
-//     "depth": "...",         packed column (packed_column.h): each one's depth,
+//   {"view": "history",
+//    "texts": {...},          what the page says of every report (page.cpp)
+//    "report": {...},         the newest report's facts, as the map's "report"
+//    "reports": [             one per report, in the order given (oldest first)
+//      {"file": "r1.txt.gz",         the name as given ("-": standard input)
+//       "modified": 1767225600,      its modification time, seconds since
+//                                    1970 UTC; null where there is none (a pipe)
+//       "edition": "dirgauge", "base": "/srv", "baseKnown": true,
+//       "complete": true,            false: it stops early, and "stop" says why
+//       "stop": "",
+//       "directories": 1234}, ...],
+//    "n": 1300,               the directories of all the reports together
+//    "depth": "...",          packed column (packed_column.h): each one's depth,
 //                             parents before their children, siblings in the
 //                             order they first appear; the page rebuilds each
-//                             parent from it, as it does for one report
-//     "names": "...",         the names in that order, each ended by a line feed;
+//                             parent from it
+//    "names": "...",          the names in that order, each ended by a line feed;
 //                             the base's is the newest report's base
-//     "steps": ["...", ...],  one packed column per report: the directories
+//    "rel", "abs", "relText", "absText":
+//                             the newest report's shares in that order, as the
+//                             map's (0.00 for a directory it does not hold)
+//    "steps": ["...", ...],   one packed column per report: the directories
 //                             whose own bytes (the total less the totals of
 //                             the subdirectories in that report) differ from
 //                             the report before (the first: from nothing), as
@@ -37,26 +41,24 @@ namespace {
 //                             since the last pair (theirs as in the report
 //                             before), then the own bytes as a signed value,
 //                             -1 for a directory the report does not hold
-//     "totals": ["...", ...], one packed column per report: the directories
+//    "totals": ["...", ...],  one packed column per report: the directories
 //                             whose total is not their own bytes and their
 //                             subdirectories' totals (a total that stopped at
 //                             the largest 64-bit value), as pairs: how many
 //                             directories are passed over, then the total
 //                             (their own bytes are then 0)
-//     "changes": {            the largest changes between the first report
+//    "changes": {             the largest changes between the first report
 //                             and the last, largest first (changes.h: a
 //                             change shows once, at the directory that holds
 //                             it), rows without a change left out, at most
 //                             kPageChanges of them
-//       "n": 12,
-//       "at": "...",          packed: the directory of each row, an index
+//      "n": 12,
+//      "at": "...",           packed: the directory of each row, an index
 //                             into the directories above
-//       "kind": "...",        packed: 0 its own files changed, 1 new (its
+//      "kind": "...",         packed: 0 its own files changed, 1 new (its
 //                             whole total), 2 gone (the same)
-//       "before": "...",      packed signed: own bytes before, or the total
-//       "after": "..."}       of a gone one (after: 0), or 0 for a new one
-//     "notCounted": "..."     the line on what the reports leave out
-//   }</script>
+//      "before": "...",       packed signed: own bytes before, or the total
+//      "after": "..."}}       of a gone one (after: 0), or 0 for a new one
 //
 // Exact bytes stay integers, as in the page's other data: 2 x |value| +
 // (value < 0), seven bits a byte.
@@ -82,6 +84,15 @@ void WriteReports(const History& history, TextOut& out) {
     out << ",\"directories\":" << static_cast<std::uint64_t>(report.directories) << "}";
   }
   out << "]";
+}
+
+// The newest report's shares, in the order of the history's directories.
+void WriteNewestShares(const History& history, TextOut& out) {
+  const DirTree& newest = history.last().tree;
+  std::vector<std::int32_t> order(history.tree().size(), DirTree::kNone);
+  for (std::size_t i = 0; i < newest.size(); ++i)
+    order[static_cast<std::size_t>(history.InTree(true, i))] = static_cast<std::int32_t>(i);
+  WriteShareColumns(newest, order, out);
 }
 
 void WriteTree(const DirTree& tree, TextOut& out) {
@@ -204,19 +215,20 @@ void WriteChanges(const History& history, TextOut& out) {
 
 }  // namespace
 
-void WriteHistoryData(const History& history, TextOut& out) {
-  out << "<script type=\"application/json\" id=\"dg-history\">{\"view\":\"history\",";
-  WriteReports(history, out);
-  WriteTree(history.tree(), out);
-  WriteSteps(history, out);
-  WriteChanges(history, out);
-  out << ",\"notCounted\":";
-  out.JsonString(kNotCounted);
-  out << "}</script>\n";
-}
-
 void WriteHistoryPage(const History& history, TextOut& out) {
-  WriteMapPage(history.last(), out, [&](TextOut& more) { WriteHistoryData(history, more); });
+  WritePage(out, [&](TextOut& data) {
+    data << "{\"view\":\"history\",";
+    WritePageTexts(data);
+    data << "\"report\":{";
+    WriteReportFacts(history.last(), data);
+    data << "},";
+    WriteReports(history, data);
+    WriteTree(history.tree(), data);
+    WriteNewestShares(history, data);
+    WriteSteps(history, data);
+    WriteChanges(history, data);
+    data << "}";
+  });
 }
 
 }  // namespace dgmap

@@ -31,13 +31,11 @@ void WriteHead(TextOut& out) {
 // as slowly in WebKit (25 s for 24 MB), an element's text slower too.
 void OpenData(TextOut& out) { out << "<div id=\"dg-data\" hidden><!--"; }
 
-void WriteTail(TextOut& out, const PageDataBlock& more = nullptr) {
-  out << "--></div>\n";
-  if (more) more(out);
-  out << "<script>" << kPageScript << "</script>\n</body>\n</html>\n";
-}
+void WriteTail(TextOut& out) { out << "--></div>\n<script>" << kPageScript << "</script>\n</body>\n</html>\n"; }
 
-void WriteFacts(const LoadedReport& report, TextOut& out) {
+}  // namespace
+
+void WriteReportFacts(const LoadedReport& report, TextOut& out) {
   const ReportFacts& facts = report.tree.facts();
   out << "\"file\":";
   out.JsonString(report.label);
@@ -53,8 +51,7 @@ void WriteFacts(const LoadedReport& report, TextOut& out) {
   out.JsonString(std::string_view(&separator, 1));
 }
 
-// What the page says of every report, in the words the other views use.
-void WriteTexts(TextOut& out) {
+void WritePageTexts(TextOut& out) {
   out << "\"texts\":{\"notCounted\":";
   out.JsonString(kNotCounted);
   out << ",\"baseLooksEmpty\":";
@@ -62,44 +59,62 @@ void WriteTexts(TextOut& out) {
   out << "},";
 }
 
-// The tree as packed columns in report order: each directory's parent as
-// its distance back (0 for the base; small for most, so that the column
-// stays short), bytes, and the shares in hundredths with their sign (so
-// -0.00 stays -0.00); a share too large for that goes as its text. The
-// names follow in one string, each ended by a line feed (no name holds one).
-void WriteTreeColumns(const DirTree& tree, TextOut& out) {
-  PackedColumn parent, bytes, rel, abs;
+void WriteShareColumns(const DirTree& tree, const std::vector<std::int32_t>& order, TextOut& out) {
+  PackedColumn rel, abs;
   std::vector<std::size_t> rel_text, abs_text;
-  for (std::size_t i = 0; i < tree.size(); ++i) {
-    const std::int32_t up = tree.parent(i);
-    parent.Add(up == DirTree::kNone ? 0 : i - static_cast<std::size_t>(up));
-    bytes.AddSigned(tree.bytes(i));
+  for (std::size_t k = 0; k < order.size(); ++k) {
     bool negative = false;
     std::uint64_t hundredths = 0;
-    if (!ShareHundredths(tree.rel(i), negative, hundredths)) rel_text.push_back(i);
+    if (order[k] == DirTree::kNone) {
+      rel.Add(0);
+      abs.Add(0);
+      continue;
+    }
+    const std::size_t i = static_cast<std::size_t>(order[k]);
+    if (!ShareHundredths(tree.rel(i), negative, hundredths)) rel_text.push_back(k);
     rel.AddSignMagnitude(negative, hundredths);
-    if (!ShareHundredths(tree.abs(i), negative, hundredths)) abs_text.push_back(i);
+    if (!ShareHundredths(tree.abs(i), negative, hundredths)) abs_text.push_back(k);
     abs.AddSignMagnitude(negative, hundredths);
   }
-  out << "\"n\":" << static_cast<std::uint64_t>(tree.size());
   const auto column = [&](const char* name, const PackedColumn& values) {
     out << ",\"" << name << "\":";
     values.WriteJson(out);
   };
-  column("parent", parent);
-  column("bytes", bytes);
   column("rel", rel);
   column("abs", abs);
   const auto texts = [&](const char* name, const std::vector<std::size_t>& which, auto share) {
     out << ",\"" << name << "\":{";
     for (std::size_t k = 0; k < which.size(); ++k) {
       out << (k ? ",\"" : "\"") << static_cast<std::uint64_t>(which[k]) << "\":";
-      out.JsonString(share(which[k]));
+      out.JsonString(share(static_cast<std::size_t>(order[which[k]])));
     }
     out << "}";
   };
   texts("relText", rel_text, [&](std::size_t i) { return tree.rel(i); });
   texts("absText", abs_text, [&](std::size_t i) { return tree.abs(i); });
+}
+
+namespace {
+
+// The tree as packed columns in report order: each directory's parent as
+// its distance back (0 for the base; small for most, so that the column
+// stays short), bytes, and the shares in hundredths with their sign (so
+// -0.00 stays -0.00); a share too large for that goes as its text. The
+// names follow in one string, each ended by a line feed (no name holds one).
+void WriteTreeColumns(const DirTree& tree, TextOut& out) {
+  PackedColumn parent, bytes;
+  std::vector<std::int32_t> order(tree.size());
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const std::int32_t up = tree.parent(i);
+    parent.Add(up == DirTree::kNone ? 0 : i - static_cast<std::size_t>(up));
+    bytes.AddSigned(tree.bytes(i));
+    order[i] = static_cast<std::int32_t>(i);
+  }
+  out << "\"n\":" << static_cast<std::uint64_t>(tree.size()) << ",\"parent\":";
+  parent.WriteJson(out);
+  out << ",\"bytes\":";
+  bytes.WriteJson(out);
+  WriteShareColumns(tree, order, out);
   out << ",\"names\":\"";
   for (std::size_t i = 0; i < tree.size(); ++i) {
     out.JsonStringPiece(tree.name(i));
@@ -141,29 +156,36 @@ void WriteLargestChanges(const DirTree& older, const DirTree& newer, const Growt
 
 }  // namespace
 
-void WriteMapPage(const LoadedReport& report, TextOut& out, const PageDataBlock& more) {
+void WritePage(TextOut& out, const PageDataBlock& data) {
+  WriteHead(out);
+  OpenData(out);
+  data(out);
+  WriteTail(out);
+}
+
+void WriteMapPage(const LoadedReport& report, TextOut& out) {
   WriteHead(out);
   OpenData(out);
   out << "{\"view\":\"map\",";
-  WriteTexts(out);
+  WritePageTexts(out);
   out << "\"report\":{";
-  WriteFacts(report, out);
+  WriteReportFacts(report, out);
   out << "},";
   WriteTreeColumns(report.tree, out);
   out << "}";
-  WriteTail(out, more);
+  WriteTail(out);
 }
 
 void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const Growth& growth, TextOut& out) {
   WriteHead(out);
   OpenData(out);
   out << "{\"view\":\"growth\",";
-  WriteTexts(out);
+  WritePageTexts(out);
   out << "\"older\":{";
-  WriteFacts(older, out);
+  WriteReportFacts(older, out);
   // As text: the page reads it exactly, where a JSON number would be a double.
   out << ",\"total\":\"" << (older.tree.empty() ? std::int64_t{0} : older.tree.bytes(0)) << "\"},\"report\":{";
-  WriteFacts(newer, out);
+  WriteReportFacts(newer, out);
   out << "},";
   WriteTreeColumns(newer.tree, out);
   PackedColumn before, gone_parent, gone_bytes;

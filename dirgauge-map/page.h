@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dirgauge-map/dir_tree.h"
 #include "dirgauge-map/growth.h"
@@ -20,10 +21,25 @@ struct LoadedReport {
   std::optional<std::int64_t> modified;  // the file's modification time, seconds since 1970 (UTC)
 };
 
-// Writes one more element of data into the page, after its own data block.
+// Writes the page's data: one JSON object (see page.cpp on where it stands).
 using PageDataBlock = std::function<void(TextOut&)>;
 
-void WriteMapPage(const LoadedReport& report, TextOut& out, const PageDataBlock& more = nullptr);
+// The page with its style and script around the data `data` writes.
+void WritePage(TextOut& out, const PageDataBlock& data);
+
+// Parts of the data that every view has: a report's facts (the members of
+// its object), and what the page says of every report ("texts", with the
+// comma after it).
+void WriteReportFacts(const LoadedReport& report, TextOut& out);
+void WritePageTexts(TextOut& out);
+
+// The shares of `tree`'s directories in the order `order` gives (kNone: a
+// directory that has none, written as 0.00), each ",rel", ",abs" packed in
+// hundredths with their sign, and ",relText", ",absText": those that do not
+// fit, by their place in `order`.
+void WriteShareColumns(const DirTree& tree, const std::vector<std::int32_t>& order, TextOut& out);
+
+void WriteMapPage(const LoadedReport& report, TextOut& out);
 void WriteGrowthPage(const LoadedReport& older, const LoadedReport& newer, const Growth& growth, TextOut& out);
 
 }  // namespace dgmap

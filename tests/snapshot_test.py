@@ -110,8 +110,9 @@ class Snapshot(unittest.TestCase):
         self.assertEqual(len(reports), 3)
         with open(os.path.join(folder, "history.html")) as page:
             history = page.read()
-        data = history[history.index('id="dg-history"'):]
-        self.assertEqual(data[:data.index("</script>")].count('"file":"./'), 3)
+        data = history[history.index('<div id="dg-data" hidden><!--{"view":"history"'):]
+        listed = data[data.index('"reports":['):data.index('],"n":')]
+        self.assertEqual(listed.count('"file":"./'), 3)
         # Each kept report is the whole report, compressed.
         with gzip.open(os.path.join(folder, reports[-1]), "rb") as report:
             text = report.read()

@@ -57,13 +57,13 @@ export function growthPlaces({ tree, growth, texts }) {
     if (kind === 'new') {
       const up = tree.parent[at];
       return {
-        name: below(at) + ' (new)', before: undefined, after: tree.exactBytes(at),
+        name: below(at) + growth.dirNote(at), before: undefined, after: tree.exactBytes(at),
         holder: up < 0 ? 0 : up, key: { node: at, kind: 'dir' }, describe: texts.describe(at),
       };
     }
     const up = growth.goneParent[at];
     return {
-      name: (up === 0 ? '' : below(up) + '\\') + growth.goneName(at) + ' (gone)', before: growth.exactGoneBytes(at), after: undefined,
+      name: (up === 0 ? '' : below(up) + '\\') + growth.goneName(at) + growth.goneNote(at), before: growth.exactGoneBytes(at), after: undefined,
       holder: up, key: { node: at, kind: 'gone' }, describe: texts.goneText(at),
     };
   };

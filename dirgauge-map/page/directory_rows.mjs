@@ -93,8 +93,8 @@ export function createDirectoryRows({ tree, growth, texts, chains, scale, open, 
   function nameOf(kind, node) {
     if (kind === kFiles) return '(files directly here)';
     if (kind === kCut) return '(' + kCutLabel + ')';
-    if (kind === kGone) return growth.goneName(node) + ' (gone)';
-    return chains.labelOf(node) + (growth && growth.isNew(node) ? ' (new)' : '');
+    if (kind === kGone) return growth.goneName(node) + growth.goneNote(node);
+    return chains.labelOf(node) + (growth ? growth.dirNote(node) : '');
   }
 
   function cellsOf(kind, node) {

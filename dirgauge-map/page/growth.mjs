@@ -42,6 +42,9 @@ export function readGrowth(data, tree) {
     goneParent,
     goneName: (k) => gone.names.slice(goneAt[k], goneAt[k + 1] - 1),
     goneIn: (i) => goneOf.get(i) || [],
+    // What the names of rows say of a new or a gone directory.
+    dirNote: (i) => (isNew(i) ? ' (new)' : ''),
+    goneNote: () => ' (gone)',
     // How many directories below the base grew, shrank, stayed the same or
     // are new, and how many are listed as gone.
     counts() {

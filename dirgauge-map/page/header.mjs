@@ -45,7 +45,7 @@ export function writeFacts({ data, tree, growth, facts, notCounted, warning }) {
 // The tab's title follows the directory shown.
 export function writeTitle({ data, tree, growth, current }) {
   const base = baseName(data.report);
-  const where = (growth ? 'growth of ' : '') + base;
+  const where = (data.view === 'history' ? 'history of ' : growth ? 'growth of ' : '') + base;
   document.title = (current > 0 ? tree.nameOf(current) + ' \u2014 ' + where : where) + ' \u2014 dirgauge-map';
 }
 

@@ -6,7 +6,8 @@
 //   samples()                    for each number column, its widest text
 //   droppable                    number columns that may go, first to go first,
 //                                where the names would get too little room
-//   row(k)                       {name, cells, className, swatch (an rgb text or undefined), bar (0 to 1)}
+//   row(k)                       {name, cells, className, swatch (an rgb text or undefined), bar (0 to 1),
+//                                 line (an element drawn at the name's end, or undefined)}
 //   describe(k)                  the sentence for the status line
 //   activate(k)                  what Enter or a click does
 //   key(k)                       {node, kind}: the tile the row stands for, or null
@@ -57,6 +58,7 @@ export function createListView({ list, spacer, head, measureIn, tell, onHover })
       bar.className = 'bar';
       bar.style.width = (100 * r.bar).toFixed(2) + '%';
       name.append(bar);
+      if (r.line) { name.classList.add('lined'); name.append(r.line); }
       row.append(name);
       for (const c of shown) row.append(cell(r.cells[c], 'num' + (c === source.changeColumn ? ' change' : '')));
       row.addEventListener('click', () => activate(k));

@@ -1,5 +1,5 @@
-// The page of dirgauge-map: a treemap of one report, or of what changed
-// between two. Every name reaches the page through textContent or the
+// The page of dirgauge-map: a treemap of one report, of what changed
+// between two, or of a history of many. Every name reaches the page through textContent or the
 // canvas's fillText, never as markup.
 import { createChains } from './chains.mjs';
 import { createChangesSource, growthPlaces } from './changes_rows.mjs';
@@ -8,6 +8,8 @@ import { createCrumbs } from './crumbs_view.mjs';
 import { createDirectoryRows } from './directory_rows.mjs';
 import { readGrowth } from './growth.mjs';
 import { writeFacts, writeLegend, writeTitle } from './header.mjs';
+import { readHistory } from './history.mjs';
+import { createHistoryView } from './history_view.mjs';
 import { cachedMeasure } from './labels.mjs';
 import { createListView } from './list_view.mjs';
 import { createMapView } from './map_view.mjs';
@@ -19,9 +21,12 @@ const timings = { start: performance.now() };
 const $ = (id) => document.getElementById(id);
 const data = JSON.parse($('dg-data').firstChild.data);
 timings.parsed = performance.now();
-const tree = readTree(data);
+// A history is the growth from its first report to its last, with each
+// directory's bytes in every report beside it.
+const history = data.view === 'history' ? readHistory(data) : null;
+const tree = history ? history.tree : readTree(data);
 timings.built = performance.now();
-const growth = data.view === 'growth' ? readGrowth(data, tree) : null;
+const growth = history ? history.growth : data.view === 'growth' ? readGrowth(data, tree) : null;
 const texts = createTexts(tree, growth);
 const info = $('info');
 const tell = (text) => { info.textContent = text; };
@@ -68,12 +73,15 @@ function open(i) {
 
 const mapView = createMapView({
   tree, growth, texts, chains, canvas: $('map'), overlay: $('marks'), tip: $('tip'), measureIn, tell, open,
-  onHover: (key) => listView.mark(key),
+  onHover: (key) => { listView.mark(key); lines?.point(key); },
 });
 const listView = createListView({
-  list: $('list'), spacer: $('spacer'), head: $('listhead'), measureIn, tell, onHover: (key) => mapView.link(key),
+  list: $('list'), spacer: $('spacer'), head: $('listhead'), measureIn, tell,
+  onHover: (key) => { mapView.link(key); lines?.point(key); },
 });
-const rowsFor = createDirectoryRows({ tree, growth, texts, chains, scale: () => mapView.scale(), open, tell });
+const lines = history && createHistoryView({ history, tree, tell, panelAfter: $('legend'), facts: $('facts'), warning: $('warning') });
+const directoryRows = createDirectoryRows({ tree, growth, texts, chains, scale: () => mapView.scale(), open, tell });
+const rowsFor = lines ? (i, changedOnly) => lines.directoryRows(directoryRows(i, changedOnly)) : directoryRows;
 const search = $('search');
 createSearchView({
   tree, texts, search, results: $('results'), tell, open, onHits: (marks) => mapView.markHits(marks), leave: () => $('map').focus(),
@@ -84,10 +92,11 @@ const crumbs = createCrumbs({ tree, nav: $('crumbs'), menu: $('crumbmenu'), meas
 let listing = 'directory';
 let pendingRow = null;  // the row to select once its directory is shown
 const changedOnly = $('changed-only');
-const changes = growth && createChangesSource({
+const changesSource = growth && createChangesSource({
   changes: growth.largestChanges, place: growthPlaces({ tree, growth, texts }),
   go(holder, key) { list('directory'); pendingRow = key; open(holder); },
 });
+const changes = lines ? lines.changes(changesSource) : changesSource;
 function list(kind) {
   listing = kind;
   $('show-directory').setAttribute('aria-pressed', String(kind === 'directory'));
@@ -112,6 +121,7 @@ function show(i) {
   if (tree.count > 0) {
     crumbs.show(current);
     writeTitle({ data, tree, growth, current });
+    lines?.show(current);
   }
   mapView.show(current);
   if (tree.count > 0) {
@@ -154,7 +164,8 @@ window.dirgaugeMap = Object.freeze({
   changes: () => (growth ? growth.counts() : null),
 });
 
-writeFacts({ data, tree, growth, facts: $('facts'), notCounted: $('notcounted'), warning: $('warning') });
+writeFacts({ data, tree, growth: history ? null : growth, facts: $('facts'), notCounted: $('notcounted'), warning: $('warning') });
+lines?.writeFacts();
 if (tree.count === 0) writeTitle({ data, tree, growth, current: 0 });
 show(nodeOfFragment());
 timings.drawn = performance.now();

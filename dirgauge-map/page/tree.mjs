@@ -6,8 +6,18 @@ import { canonical, shareText } from './numbers.mjs';
 
 export function readTree(data) {
   const count = data.n;
-  const back = unpackColumn(data.parent, count).values;
-  const bytesColumn = unpackColumn(data.bytes, count, true);
+  return treeOf({
+    count, back: unpackColumn(data.parent, count).values, bytesColumn: unpackColumn(data.bytes, count, true),
+    rel: unpackColumn(data.rel, count, true).values, abs: unpackColumn(data.abs, count, true).values,
+    relText: data.relText, absText: data.absText, names: data.names, report: data.report,
+  });
+}
+
+// The tree from its columns unpacked: `back` (each parent's distance back),
+// `bytesColumn` (as unpackColumn gives it), the shares in hundredths and
+// those kept as text (index to text), the names each ended by a line feed,
+// and the report's facts.
+export function treeOf({ count, back, bytesColumn, rel, abs, relText, absText, names, report }) {
   const bytes = bytesColumn.values;
   const parent = new Int32Array(count);
   const firstChild = new Int32Array(count).fill(-1);
@@ -31,9 +41,6 @@ export function readTree(data) {
   }
   const ownExact = bytesColumn.exact.size > 0 || negative ? exactOwnBytes(bytesColumn, parent, firstChild, nextSibling, own) : new Map();
 
-  const rel = unpackColumn(data.rel, count, true).values;
-  const abs = unpackColumn(data.abs, count, true).values;
-  const names = data.names;
   const nameAt = nameStarts(names, count);
   const nameOf = (i) => names.slice(nameAt[i], nameAt[i + 1] - 1);
 
@@ -70,7 +77,7 @@ export function readTree(data) {
   // to paste into a shell: the base as printed, then each name joined by
   // the host's separator (the program's rule: "/" after a base that begins
   // with "/", else "\\"), which a base ending in one does not get twice.
-  const separator = data.report && data.report.hostSeparator === '/' ? '/' : '\\';
+  const separator = report && report.hostSeparator === '/' ? '/' : '\\';
   function hostPathOf(i) {
     const [base, ...below] = namesTo(i);
     if (below.length === 0) return base;
@@ -82,7 +89,7 @@ export function readTree(data) {
   // (their own files and the directories that were still to come, which
   // cannot be told apart).
   const cutAbove = new Set();
-  if (data.report && data.report.complete === false) for (let at = count - 1; at >= 0; at = parent[at]) cutAbove.add(at);
+  if (report && report.complete === false) for (let at = count - 1; at >= 0; at = parent[at]) cutAbove.add(at);
 
   return {
     count, parent, depths, firstChild, nextSibling, names, nameAt, nameOf, children, pathOf, hostPathOf,
@@ -93,10 +100,10 @@ export function readTree(data) {
     bytes, own,
     exactBytes: (i) => exactAt(bytesColumn, i),
     exactOwn: (i) => ownExact.get(i) ?? (firstChild[i] < 0 ? exactAt(bytesColumn, i) : own[i]),
-    relText: (i) => shareText(rel[i], data.relText[i]),
-    absText: (i) => shareText(abs[i], data.absText[i]),
+    relText: (i) => shareText(rel[i], relText[i]),
+    absText: (i) => shareText(abs[i], absText[i]),
     // The shares in hundredths, and the shares kept as text (index to text).
-    relHundredths: rel, absHundredths: abs, relTexts: data.relText, absTexts: data.absText,
+    relHundredths: rel, absHundredths: abs, relTexts: relText, absTexts: absText,
   };
 }
 

@@ -209,10 +209,16 @@ TEST_F(HistoryOfReports, ThePageDataHoldsEveryReportsBytes) {
   auto run = RunProgram(DIRGAUGE_MAP_PATH, args);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string page = Slurp(In("h.html"));
-  const std::size_t start = page.find("<script type=\"application/json\" id=\"dg-history\">");
+  // The data stands where the other views' does, in an inert comment.
+  const std::string open = "<div id=\"dg-data\" hidden><!--";
+  const std::size_t start = page.find(open);
   ASSERT_NE(start, std::string::npos);
-  const std::string data = page.substr(start, page.find("</script>", start) - start);
-  EXPECT_NE(data.find("{\"view\":\"history\",\"reports\":[{\"file\":\"" + In("w1.txt") +
+  const std::string data = page.substr(start + open.size(), page.find("--></div>", start) - start - open.size());
+  EXPECT_EQ(data.rfind("{\"view\":\"history\",\"texts\":{", 0), 0u) << data.substr(0, 80);
+  EXPECT_EQ(page.find("<script type=\"application/json\""), std::string::npos);
+  EXPECT_NE(data.find("\"report\":{\"file\":\"" + In("w3.txt") + "\",\"edition\":\"dirgauge\",\"base\":\"/srv\""),
+            std::string::npos);
+  EXPECT_NE(data.find("\"reports\":[{\"file\":\"" + In("w1.txt") +
                       "\",\"modified\":1767225600,\"edition\":\"dirgauge\",\"base\":\"/srv\",\"baseKnown\":true,"
                       "\"complete\":true,\"stop\":\"\",\"directories\":4},"),
             std::string::npos)
@@ -276,8 +282,6 @@ TEST_F(HistoryOfReports, ThePageDataHoldsEveryReportsBytes) {
   for (const std::uint64_t packed : Unpack(StringsOf(data, "after").at(0))) after.push_back(Signed(packed));
   EXPECT_EQ(before, (std::vector<std::int64_t>{300, 300, 0}));
   EXPECT_EQ(after, (std::vector<std::int64_t>{kMax - 300, 0, 200}));
-  // Until the page draws a history it shows the newest report's map.
-  EXPECT_NE(page.find("id=\"dg-data\" hidden><!--{\"view\":\"map\""), std::string::npos);
 }
 
 TEST_F(HistoryOfReports, StopsEarlyOrRefusesAsOneReportWould) {

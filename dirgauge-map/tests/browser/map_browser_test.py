@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 from engine import Unavailable  # noqa: E402
 import engines  # noqa: E402
+import map_history  # noqa: E402
 import map_shapes  # noqa: E402
 import report_format  # noqa: E402
 
@@ -500,6 +501,7 @@ def main():
         shapes.hues_kept()
         shapes.growth_colours()
         shapes.screens()
+        map_history.History(checks, check, shapes, run).run()
         showcase(checks, work)
         problems = browser.problems()
         check(not problems, "the console reported: %s" % problems)
@@ -522,7 +524,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     print("passed in %s: map, zoom, fragment, keyboard, hover, search, title, copy, hostile names, wide numbers, exact "
           "bytes, DOS edition, cut report, growth, a chain of %d levels, a directory of %d, contrast, hues, growth colours, "
-          "every screen" % (args.engine, map_shapes.DEEP_LEVELS, map_shapes.WIDE))
+          "every screen, history" % (args.engine, map_shapes.DEEP_LEVELS, map_shapes.WIDE))
     return 0
 
 
