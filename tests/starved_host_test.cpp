@@ -209,6 +209,9 @@ TEST_F(StarvedHostTest, AHostThatGrantsNoThreadGivesTheSameReport) {
     SCOPED_TRACE("pthread_create fails");
     ExpectTheWholeReport(WithShim({std::string("DG_SHIM_NO_THREADS=1")}));
   }
+  if (UserWhoCannotRead(tree_.Root()) == RunUser::kUnavailable) {
+    GTEST_SKIP() << "prlimit --nproc=1: running as root, but uid 65534 cannot reach " << tree_.Root();
+  }
   {
     // Root's own limit is not enforced: the run drops to another user.
     SCOPED_TRACE("prlimit --nproc=1");

@@ -17,6 +17,7 @@
 #include "tests/support/emulation.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_program.h"
+#include "tests/support/run_user.h"
 #include "tests/support/terminal_run.h"
 
 namespace {
@@ -24,6 +25,8 @@ namespace {
 using dirgauge::testing::FixtureTree;
 using dirgauge::testing::RunOptions;
 using dirgauge::testing::RunProgram;
+using dirgauge::testing::RunUser;
+using dirgauge::testing::UserWhoCannotRead;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -220,6 +223,9 @@ TEST_F(MapCli, KeepsTheModeAndOwnerOfTheFileItReplaces) {
 
   // A user who may not give it away still keeps its mode, and owns the new file.
   ASSERT_EQ(chmod(folder.Root().c_str(), 0777), 0);
+  if (UserWhoCannotRead(folder.Root()) == RunUser::kUnavailable) {
+    GTEST_SKIP() << "running as root, but uid 65534 cannot reach " << folder.Root();
+  }
   ASSERT_EQ(chown(In("out.csv").c_str(), 0, 0), 0);
   RunOptions user;
   user.drop_privileges = true;
