@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,17 @@ namespace {
 constexpr std::array<std::string_view, 19> kPseudoTypes = {
     "proc", "sysfs",    "devtmpfs", "devpts", "cgroup",    "cgroup2",     "debugfs", "tracefs", "securityfs", "pstore",
     "bpf",  "configfs", "fusectl",  "mqueue", "hugetlbfs", "binfmt_misc", "autofs",  "nsfs",    "rpc_pipefs"};
+
+// File systems that give a directory no device but that of its mount, and
+// "." its own inode, as listed first in the directory.
+constexpr std::array<std::string_view, 5> kOneDeviceTypes = {"ext2", "ext3", "ext4", "xfs", "tmpfs"};
+
+bool KeepsOneDeviceType(std::string_view type) {
+  for (std::string_view one : kOneDeviceTypes) {
+    if (type == one) return true;
+  }
+  return false;
+}
 
 // Mount points are written with blanks, tabs, newlines and backslashes as
 // three-digit octal escapes.
@@ -93,6 +105,7 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
   std::uint64_t mounted_dev = 0;
   while (std::getline(lines, line)) {
     if (!ParseLine(line, &mount_point, &mounted_dev, &type)) continue;
+    if (KeepsOneDeviceType(type)) table.one_device_.push_back(mounted_dev);
     const std::size_t slash = mount_point.rfind('/');
     if (slash == std::string::npos || slash + 1 == mount_point.size()) continue;  // the root has no parent
     FileIdentity parent;
@@ -109,7 +122,12 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
     }
     if (!replaced) points.push_back(std::move(point));
   }
+  std::sort(table.one_device_.begin(), table.one_device_.end());
   return table;
+}
+
+bool MountTable::KeepsOneDevice(std::uint64_t dev) const {
+  return std::binary_search(one_device_.begin(), one_device_.end(), dev);
 }
 
 MountTable MountTable::FromHost() { return Parse(HostMountinfo(), IdentifyOnHost); }

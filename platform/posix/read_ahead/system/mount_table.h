@@ -40,10 +40,19 @@ class MountTable {
   // The mount whose mount point is the entry `name` of `directory`, or null.
   const MountPoint* Find(const FileIdentity& directory, std::string_view name) const;
 
+  // True when `dev` is mounted with a file system on which every directory
+  // carries the device of its mount and lists itself as "." by its own
+  // inode: there a directory reached by name from its parent, and not a
+  // mount point, is on its parent's device. Others (a file system with
+  // volumes of their own below one mount, an overlay) need the directory
+  // asked.
+  bool KeepsOneDevice(std::uint64_t dev) const;
+
   static bool IsPseudoFileSystem(std::string_view type);
 
  private:
   std::unordered_map<FileIdentity, std::vector<MountPoint>, FileIdentityHash> by_parent_;
+  std::vector<std::uint64_t> one_device_;  // sorted
 };
 
 // Mounts made while the scan runs, which the table read at its start does
