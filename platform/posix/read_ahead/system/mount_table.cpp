@@ -111,6 +111,7 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
     FileIdentity parent;
     if (!identify(slash == 0 ? "/" : mount_point.substr(0, slash), &parent)) continue;
     auto& points = table.by_parent_[parent];
+    table.parent_inodes_ |= InodeBit(parent.ino);
     MountPoint point{mount_point.substr(slash + 1), IsPseudoFileSystem(type), mounted_dev};
     // A later mount on the same point hides the earlier one.
     bool replaced = false;
