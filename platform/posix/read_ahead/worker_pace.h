@@ -1,0 +1,42 @@
+// How many of the workers read directories, found while the run goes. Past
+// some number, more workers make the run slower, not faster: they wait for
+// each other in the kernel, and their wake-ups cost the scan; where that
+// number lies depends on the host, its file system and the tree. So the
+// scan measures how fast it takes directories in short windows, and the
+// number follows: it climbs while each step makes the scan faster, steps
+// back to the best when a step does not, and from time to time tries one
+// step up and one down again, as the tree's shape and the host's load
+// change.
+//
+// The scan's alone; it only decides. WorkerPool keeps the count where the
+// workers see it.
+#pragma once
+
+namespace dirgauge {
+
+class WorkerPace {
+ public:
+  // Up to `workers` workers, starting with half of them.
+  explicit WorkerPace(unsigned workers);
+
+  unsigned Allowed() const { return allowed_; }
+
+  // The scan took directories at `rate` a second during the window that
+  // just ended, with Allowed() workers reading; returns the number for the
+  // next window.
+  unsigned Measured(double rate);
+
+ private:
+  unsigned Up(unsigned from) const;
+  static unsigned Down(unsigned from);
+
+  unsigned workers_;
+  unsigned allowed_;
+  unsigned best_ = 0;       // the count that gave the best rate known; 0 before the first window
+  double best_rate_ = 0;    // its rate, as last measured
+  bool climbing_ = true;    // `allowed_` is a step up from `best_`, or the first count
+  unsigned held_ = 0;       // windows at `best_` since the last try
+  bool tried_down_ = false; // the last try was a step down
+};
+
+}  // namespace dirgauge
