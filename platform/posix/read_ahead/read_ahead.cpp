@@ -210,7 +210,7 @@ HostStatus ReadAhead::ReadHere(Directory* dir) {
     outcome = ReadOpened(dir, opened.fd);
   }
   if (outcome.status != HostStatus::kOk) return outcome.status;
-  pool_.CountReadByScan();
+  pool_.CountReadByScan(*dir);
   dir->readable = outcome.read;
   EntriesToEnter(*dir, scan_scratch_.children);
   return Publish(dir, opened.fd);

@@ -12,8 +12,10 @@ namespace {
 // of the tree it falls on.
 constexpr double kGain = 1.05;
 constexpr double kLoss = 1.02;
-// Windows at the best count before the next try of a step up or down.
+// Windows at the best count before the next try of a step up or down, and
+// windows a count is tried for.
 constexpr unsigned kHeldWindows = 16;
+constexpr unsigned kTriedWindows = 2;
 // Half of them to begin with, and never fewer than two: on most trees the
 // count climbs from there in a window or two, and where fewer do as well
 // the first tries down find it.
@@ -32,31 +34,49 @@ unsigned WorkerPace::Up(unsigned from) const { return std::min(workers_, from < 
 unsigned WorkerPace::Down(unsigned from) { return from <= 4 ? from - 1 : from - from / 3; }
 
 unsigned WorkerPace::Measured(double rate) {
-  if (climbing_) {
-    if (best_ == 0 || rate > best_rate_ * kGain) {
-      best_ = allowed_;
-      best_rate_ = rate;
-      if (allowed_ < workers_) {
-        allowed_ = Up(allowed_);
-        return allowed_;
-      }
+  sum_ += rate;
+  ++windows_;
+  const bool holding = !climbing_ && allowed_ == best_;
+  if (windows_ < (holding ? kHeldWindows : kTriedWindows)) return allowed_;
+  const double mean = sum_ / windows_;
+  sum_ = 0;
+  windows_ = 0;
+  if (climbing_) return Climbed(mean);
+  if (!holding) return TriedFewer(mean);
+  best_rate_ = mean;  // the pace of this part of the tree, at the best count
+  return Try();
+}
+
+unsigned WorkerPace::Climbed(double rate) {
+  if (best_ == 0 || rate > best_rate_ * kGain) {
+    best_ = allowed_;
+    best_rate_ = rate;
+    if (allowed_ < workers_) {
+      allowed_ = Up(allowed_);
+      return allowed_;
     }
-    climbing_ = false;
-    allowed_ = best_;
-    held_ = 0;
-    return allowed_;
   }
-  if (allowed_ < best_) {  // a try of fewer
-    if (rate * kLoss >= best_rate_) {
-      best_ = allowed_;
-      best_rate_ = rate;
+  climbing_ = false;
+  allowed_ = best_;
+  return allowed_;
+}
+
+// Fewer that do as well are kept, and fewer again tried at once.
+unsigned WorkerPace::TriedFewer(double rate) {
+  if (rate * kLoss >= best_rate_) {
+    best_ = allowed_;
+    best_rate_ = rate;
+    if (best_ > 1) {
+      allowed_ = Down(best_);
+      return allowed_;
     }
-    allowed_ = best_;
-    return allowed_;
   }
-  best_rate_ = rate;  // the pace of this part of the tree, at the best count
-  if (++held_ < kHeldWindows) return allowed_;
-  held_ = 0;
+  allowed_ = best_;
+  return allowed_;
+}
+
+// A step down and a step up by turns, where there is room for one.
+unsigned WorkerPace::Try() {
   tried_down_ = !tried_down_;
   if (tried_down_ && best_ > 1) {
     allowed_ = Down(best_);

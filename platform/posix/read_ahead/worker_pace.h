@@ -21,22 +21,26 @@ class WorkerPace {
 
   unsigned Allowed() const { return allowed_; }
 
-  // The scan took directories at `rate` a second during the window that
-  // just ended, with Allowed() workers reading; returns the number for the
-  // next window.
+  // Directories were read at `rate` during the window that just ended,
+  // with Allowed() workers reading; returns the number for the next window.
+  // Each count is judged by the mean of a few windows.
   unsigned Measured(double rate);
 
  private:
   unsigned Up(unsigned from) const;
   static unsigned Down(unsigned from);
+  unsigned Climbed(double rate);
+  unsigned TriedFewer(double rate);
+  unsigned Try();
 
   unsigned workers_;
   unsigned allowed_;
   unsigned best_ = 0;       // the count that gave the best rate known; 0 before the first window
   double best_rate_ = 0;    // its rate, as last measured
   bool climbing_ = true;    // `allowed_` is a step up from `best_`, or the first count
-  unsigned held_ = 0;       // windows at `best_` since the last try
   bool tried_down_ = false; // the last try was a step down
+  double sum_ = 0;          // of the rates of the windows at `allowed_` so far
+  unsigned windows_ = 0;
 };
 
 }  // namespace dirgauge

@@ -127,7 +127,7 @@ void WorkerPool::ResumeWhenHalfFree() {
 // directories.
 void WorkerPool::CountForPace() {
   constexpr std::uint32_t kClockEvery = 32;
-  constexpr auto kWindow = std::chrono::milliseconds(3);
+  constexpr auto kWindow = std::chrono::milliseconds(4);
   if (++window_taken_ % kClockEvery != 0) return;
   const auto now = std::chrono::steady_clock::now();
   const std::chrono::duration<double> elapsed = now - window_start_;
@@ -278,7 +278,7 @@ void WorkerPool::PublishRead(Directory* dir, ReaderScratch& scratch) {
   dir->in_budget = true;
   const std::size_t cost = BudgetCost(*dir);
   buffered_.fetch_add(cost, std::memory_order_relaxed);
-  read_by_workers_.fetch_add(1, std::memory_order_relaxed);
+  read_by_workers_.fetch_add(ReadWork(*dir), std::memory_order_relaxed);
   if (!DirectoryLedger::Publish(dir)) {
     buffered_.fetch_sub(cost, std::memory_order_relaxed);
     Abandon(dir, -1, scratch.pool);

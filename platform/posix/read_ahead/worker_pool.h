@@ -97,10 +97,12 @@ class WorkerPool {
   void CountTaken(const Directory& dir);
   // Wakes the workers that rest for the budget once half of it is free.
   void ResumeWhenHalfFree();
-  // The scan took a directory: the pace may change. Directories read by
-  // anyone are what it measures; the scan counts those it read itself.
+  // The scan took a directory: the pace may change. What it measures is
+  // the work of reading directories, by anyone: a directory and each of its
+  // entries count one. The scan counts what it read itself.
   void CountForPace();
-  void CountReadByScan() { ++read_by_scan_; }
+  void CountReadByScan(const Directory& dir) { read_by_scan_ += ReadWork(dir); }
+  static std::uint64_t ReadWork(const Directory& dir) { return 1 + dir.listing.entries.size(); }
 
   // Reads the open directory `fd` into `dir`, on the calling thread, with
   // the stat calls of a large one shared out among idle workers. `ancestors`
@@ -135,7 +137,7 @@ class WorkerPool {
   WorkerPace pace_{0};
   std::uint32_t window_taken_ = 0;
   std::uint64_t read_by_scan_ = 0;
-  std::uint64_t window_read_ = 0;  // directories read by anyone when the window began
+  std::uint64_t window_read_ = 0;  // work read by anyone when the window began
   std::chrono::steady_clock::time_point window_start_;
 
   // Each group below is written on every directory, or by every worker that
