@@ -2,11 +2,11 @@
 // some number, more workers make the run slower, not faster: they wait for
 // each other in the kernel, and their wake-ups cost the scan; where that
 // number lies depends on the host, its file system and the tree. So the
-// scan measures how fast it takes directories in short windows, and the
-// number follows: it climbs while each step makes the scan faster, steps
-// back to the best when a step does not, and from time to time tries one
-// step up and one down again, as the tree's shape and the host's load
-// change.
+// scan measures, in windows of a few milliseconds, how fast directories are
+// read, and the number follows: it climbs while each step makes reading
+// faster, steps back to the best when a step does not, comes down while
+// fewer do as well, and from time to time tries one step up and one down
+// again, as the tree's shape and the host's load change.
 //
 // The scan's alone; it only decides. WorkerPool keeps the count where the
 // workers see it.
