@@ -21,11 +21,9 @@ constexpr std::array<std::string_view, 19> kPseudoTypes = {
 // "." its own inode, as listed first in the directory.
 constexpr std::array<std::string_view, 5> kOneDeviceTypes = {"ext2", "ext3", "ext4", "xfs", "tmpfs"};
 
-bool KeepsOneDeviceType(std::string_view type) {
-  for (std::string_view one : kOneDeviceTypes) {
-    if (type == one) return true;
-  }
-  return false;
+template <std::size_t kCount>
+bool IsOneOf(std::string_view type, const std::array<std::string_view, kCount>& types) {
+  return std::find(types.begin(), types.end(), type) != types.end();
 }
 
 // Mount points are written with blanks, tabs, newlines and backslashes as
@@ -89,12 +87,7 @@ bool ParseLine(const std::string& line, std::string* mount_point, std::uint64_t*
 
 }  // namespace
 
-bool MountTable::IsPseudoFileSystem(std::string_view type) {
-  for (std::string_view pseudo : kPseudoTypes) {
-    if (type == pseudo) return true;
-  }
-  return false;
-}
+bool MountTable::IsPseudoFileSystem(std::string_view type) { return IsOneOf(type, kPseudoTypes); }
 
 MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
   MountTable table;
@@ -105,7 +98,7 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
   std::uint64_t mounted_dev = 0;
   while (std::getline(lines, line)) {
     if (!ParseLine(line, &mount_point, &mounted_dev, &type)) continue;
-    if (KeepsOneDeviceType(type)) table.one_device_.push_back(mounted_dev);
+    if (IsOneOf(type, kOneDeviceTypes)) table.one_device_.push_back(mounted_dev);
     const std::size_t slash = mount_point.rfind('/');
     if (slash == std::string::npos || slash + 1 == mount_point.size()) continue;  // the root has no parent
     FileIdentity parent;
