@@ -35,11 +35,11 @@ class WorkerPace {
 
   unsigned workers_;
   unsigned allowed_;
-  unsigned best_ = 0;       // the count that gave the best rate known; 0 before the first window
-  double best_rate_ = 0;    // its rate, as last measured
-  bool climbing_ = true;    // `allowed_` is a step up from `best_`, or the first count
-  bool tried_down_ = false; // the last try was a step down
-  double sum_ = 0;          // of the rates of the windows at `allowed_` so far
+  unsigned best_ = 0;        // the count that gave the best rate known; 0 before the first window
+  double best_rate_ = 0;     // its rate, as last measured
+  bool climbing_ = true;     // `allowed_` is a step up from `best_`, or the first count
+  bool tried_down_ = false;  // the last try was a step down
+  double sum_ = 0;           // of the rates of the windows at `allowed_` so far
   unsigned windows_ = 0;
 };
 

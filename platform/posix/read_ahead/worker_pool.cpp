@@ -168,9 +168,8 @@ void WorkerPool::Work() {
   while (!stopping_.load(std::memory_order_relaxed)) {
     if (HelpWithStats()) continue;
     if (order >= paced_.load(std::memory_order_relaxed)) {
-      resting_.WaitOnBench([this, order] {
-        return stopping_.load() || open_jobs_.load() > 0 || order < paced_.load();
-      });
+      resting_.WaitOnBench(
+          [this, order] { return stopping_.load() || open_jobs_.load() > 0 || order < paced_.load(); });
       continue;
     }
     Directory* dir = FindWork(scratch.pool);

@@ -55,7 +55,7 @@ class MountTable {
   static std::uint64_t InodeBit(std::uint64_t ino) { return std::uint64_t{1} << (ino % 64); }
 
   std::unordered_map<FileIdentity, std::vector<MountPoint>, FileIdentityHash> by_parent_;
-  std::uint64_t parent_inodes_ = 0;  // InodeBit of every key of `by_parent_`
+  std::uint64_t parent_inodes_ = 0;        // InodeBit of every key of `by_parent_`
   std::vector<std::uint64_t> one_device_;  // sorted
 };
 
