@@ -6,6 +6,11 @@ from common import judged
 DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
 # Fewer directories than this and the futex calls per directory are not judged.
 FUTEX_MIN_DIRECTORIES = 1000
+# The most dirgauge may take against floor + report, at 1, 8 and all CPUs;
+# against gdu at 8 and all CPUs; the DOS edition against dirgauge.
+FLOOR_LIMIT = 1.1
+GDU_LIMIT = 0.35
+DOS_LIMIT = 1.1
 
 
 def ratio(a, b):
@@ -59,8 +64,8 @@ def target_rows(results, cores):
         # Both pinned where the tree was measured pinned; else dirgauge is
         # pinned and the single-threaded floor needs no pinning.
         if 1 in r.get("steps", ()):
-            return judged_ratio(median(r, "dg@1", "scaling"), median(r, "fr@1", "scaling"), 1.1)
-        return judged_ratio(median(r, "dirgauge1"), median(r, "fr1"), 1.1)
+            return judged_ratio(median(r, "dg@1", "scaling"), median(r, "fr@1", "scaling"), FLOOR_LIMIT)
+        return judged_ratio(median(r, "dirgauge1"), median(r, "fr1"), FLOOR_LIMIT)
 
     def grows(r):
         if "scaling" not in r:
@@ -92,12 +97,13 @@ def target_rows(results, cores):
         return lambda r: fn(r) if r["shape"].chain else "n/a"
 
     figures = [
-        (f"{cores} CPUs: dirgauge / floor + report -j {cores} (≤ 1.2)",
-         lambda r: judged_ratio(median(r, "dirgauge"), median(r, "frN"), 1.2)),
-        ("8 CPUs: dirgauge / floor + report -j 8 (≤ 1.2)", at_eight("dg@8", "fr@8", 1.2)),
-        (f"{cores} CPUs: dirgauge / gdu (≤ 0.4)", lambda r: judged_ratio(median(r, "dirgauge"), median(r, "gdu"), 0.4)),
-        ("8 CPUs: dirgauge / gdu (≤ 0.4)", at_eight("dg@8", "gdu@8", 0.4)),
-        ("1 CPU: dirgauge / floor + report -j 1 (≤ 1.1)", one_cpu),
+        (f"{cores} CPUs: dirgauge / floor + report -j {cores} (≤ {FLOOR_LIMIT})",
+         lambda r: judged_ratio(median(r, "dirgauge"), median(r, "frN"), FLOOR_LIMIT)),
+        (f"8 CPUs: dirgauge / floor + report -j 8 (≤ {FLOOR_LIMIT})", at_eight("dg@8", "fr@8", FLOOR_LIMIT)),
+        (f"{cores} CPUs: dirgauge / gdu (≤ {GDU_LIMIT})",
+         lambda r: judged_ratio(median(r, "dirgauge"), median(r, "gdu"), GDU_LIMIT)),
+        (f"8 CPUs: dirgauge / gdu (≤ {GDU_LIMIT})", at_eight("dg@8", "gdu@8", GDU_LIMIT)),
+        (f"1 CPU: dirgauge / floor + report -j 1 (≤ {FLOOR_LIMIT})", one_cpu),
         (f"{cores} CPUs: dirgauge / walk floor -j {cores} (no target)",
          lambda r: ratio(median(r, "dirgauge"), median(r, "fwN"))),
         ("1 CPU: dirgauge / walk floor -j 1 (no target)",
@@ -118,14 +124,14 @@ def target_rows(results, cores):
          at_eight_cpu),
         ("futex calls per directory (≤ 0.1)", futex),
         ("context switches dirgauge / floor (≤ 10)",
-         lambda r: judged(r["futex"]["dg_switches"], r["futex"]["fw_switches"], 10) if "futex" in r else "n/a"),
+         lambda r: judged_ratio(r["futex"]["dg_switches"], r["futex"]["fw_switches"], 10) if "futex" in r else "n/a"),
         ("dirgauge / du -b (time, no target)", lambda r: ratio(median(r, "dirgauge"), median(r, "du"))),
         ("RSS dirgauge / RSS du -b (no target)",
          lambda r: ratio(r["rss"].get("dirgauge"), r["rss"].get("du"))),
-        ("dirgauge16 / dirgauge (time, ≤ 1.2)",
-         lambda r: judged_ratio(median(r, "dirgauge16"), median(r, "dirgauge"), 1.2)),
+        (f"dirgauge16 / dirgauge (time, ≤ {DOS_LIMIT})",
+         lambda r: judged_ratio(median(r, "dirgauge16"), median(r, "dirgauge"), DOS_LIMIT)),
         ("dirgauge16 / dirgauge (peak RSS, ≤ 1.2)",
-         lambda r: judged(r["rss"].get("dirgauge16"), r["rss"].get("dirgauge"), 1.2)),
+         lambda r: judged_ratio(r["rss"].get("dirgauge16"), r["rss"].get("dirgauge"), 1.2)),
         ("peak RSS per directory walked, bytes (≤ 120 at 1M)", per_directory),
     ]
     names = list(results)
@@ -189,8 +195,8 @@ def _scaling_table(result):
         d, fw, fr, g = (median(result, f"{k}@{n}", "scaling") for k in ("dg", "fw", "fr", "gdu"))
         cpu = judged_ratio(cpu_time(result, f"dg@{n}", "scaling"), cpu_time(result, f"fr@{n}", "scaling"), 1.5)
         out.append(f"| {n} | {d:.4f} | {fw:.4f} | {fr:.4f} | {'' if g is None else f'{g:.4f}'} "
-                   f"| {ratio(d, fw)} | {judged(d, fr, 1.1 if n == 1 else 1.2)} "
-                   f"| {judged(d, g, 0.4) if g else 'n/a'} | {cpu} |")
+                   f"| {ratio(d, fw)} | {judged(d / fr, FLOOR_LIMIT)} "
+                   f"| {judged(d / g, GDU_LIMIT) if g else 'n/a'} | {cpu} |")
     return out
 
 

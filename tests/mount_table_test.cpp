@@ -157,6 +157,40 @@ TEST(MountTableTest, LateMountsAreLookedUpOnlyForAnUnknownDevice) {
   }
 }
 
+// A directory not itself a mount point takes its parent's device only on
+// a file system that has one device per mount. A subvolume of btrfs, or a
+// directory of an overlay, has a device of its own below the same mount: a
+// scan that took the parent's would see it as a directory it has met
+// already (the first subvolume's root has the inode of the top one's).
+TEST(MountTableTest, OnlySomeFileSystemsKeepOneDevicePerMount) {
+  const std::string mountinfo = std::string(kMountinfo) +
+                                "45 22 0:57 / /mnt/pool rw - btrfs /dev/vde rw\n"
+                                "46 22 0:58 / /mnt/layers rw - overlay overlay rw\n"
+                                "47 22 8:49 / /mnt/old rw - ext3 /dev/vdf rw\n"
+                                "48 22 8:65 / /mnt/big rw - xfs /dev/vdg rw\n";
+  const MountTable table = MountTable::Parse(mountinfo, IdentifyInHost);
+  struct Case {
+    std::uint64_t dev;
+    bool one_device;
+  };
+  const Case cases[] = {
+      {makedev(8, 1), true},    // ext4, the root: mounted at no entry of anything, known all the same
+      {makedev(8, 17), true},   // ext4
+      {makedev(8, 49), true},   // ext3
+      {makedev(8, 65), true},   // xfs
+      {makedev(0, 41), true},   // tmpfs
+      {makedev(0, 57), false},  // btrfs
+      {makedev(0, 58), false},  // overlay
+      {makedev(0, 40), false},  // vfat
+      {makedev(0, 21), false},  // proc
+      {makedev(9, 9), false},   // mounted nowhere the table says
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(table.KeepsOneDevice(c.dev), c.one_device) << major(c.dev) << ":" << minor(c.dev);
+  }
+  EXPECT_FALSE(MountTable::Parse("", IdentifyInHost).KeepsOneDevice(makedev(8, 1)));
+}
+
 TEST(MountTableTest, KernelFileSystemsAreThePseudoOnes) {
   for (const char* type :
        {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "debugfs", "tracefs", "securityfs", "pstore", "bpf",

@@ -96,8 +96,11 @@ struct StackJob {
   int result;
 };
 
+// The scan runs alone on this thread while the main thread waits for it:
+// with descriptors of its own, each call the walk makes on them costs less.
 void* RunStackJob(void* argument) {
   auto* job = static_cast<StackJob*>(argument);
+  OwnDescriptorTable();
   ReckonStackBounds(job->stack_bytes, kUsedAboveOwnStack);
   job->result = (*job->body)();
   return nullptr;

@@ -13,14 +13,14 @@ DirectoryReader::DirectoryReader(const MountTable& mounts, const EntryNaming& na
   }
 }
 
-// The directory's own identity, not the one its parent's listing gave: the
-// name may lead elsewhere by now, and the scan's path is checked against
-// what was really opened.
+// The directory's own identity, not only the one its parent's listing gave:
+// the name may lead elsewhere by now, and the scan's path is checked against
+// what was really opened. The listing settles it (SettleIdentity).
 ReadOutcome DirectoryReader::List(int fd, Listing& listing, const Identities& ancestors, std::vector<char>& buffer,
                                   std::vector<std::uint32_t>& to_stat) const {
-  Identify(fd, &listing.identity);
+  const ReadOutcome listed = ListEntries(fd, mounts_, ancestors, listing, buffer, to_stat);
   listing.is_host_root = listing.identity == host_root_;
-  return ListEntries(fd, mounts_, ancestors, listing, buffer, to_stat);
+  return listed;
 }
 
 void DirectoryReader::Finish(int fd, Listing& listing, const Identities& ancestors,

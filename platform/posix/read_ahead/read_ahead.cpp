@@ -134,7 +134,10 @@ Directory* ReadAhead::HandToScan(Directory* dir) {
   PrefetchNext(dir);
   if (dir->in_budget) pool_.CountTaken(*dir);
   dir->state.store(Directory::kTaken, std::memory_order_relaxed);
-  if (pool_.HasWorkers()) Promote(dir);
+  if (pool_.HasWorkers()) {
+    Promote(dir);
+    pool_.CountForPace();
+  }
   pool_.ResumeWhenHalfFree();
   return dir;
 }
@@ -207,6 +210,7 @@ HostStatus ReadAhead::ReadHere(Directory* dir) {
     outcome = ReadOpened(dir, opened.fd);
   }
   if (outcome.status != HostStatus::kOk) return outcome.status;
+  pool_.CountReadByScan(*dir);
   dir->readable = outcome.read;
   EntriesToEnter(*dir, scan_scratch_.children);
   return Publish(dir, opened.fd);

@@ -47,11 +47,29 @@ class RestingWorkers {
   void WakeForTheEnd() {
     epoch_.fetch_add(1);
     epoch_.notify_all();
+    CallFromBench();
+  }
+
+  // A worker the run has no use for now (see WorkerPace) sleeps apart from
+  // those resting, so that no wake meant for work goes to it. It returns
+  // once `called()` says so, or when it was called.
+  template <class Called>
+  void WaitOnBench(const Called& called) {
+    const std::uint32_t epoch = bench_.load();
+    if (!called()) bench_.wait(epoch);
+  }
+
+  // Wakes every worker on the bench, to see whether it is called. The
+  // caller has changed first what `called()` sees.
+  void CallFromBench() {
+    bench_.fetch_add(1);
+    bench_.notify_all();
   }
 
  private:
   alignas(kCacheLine) std::atomic<int> sleepers_{0};
   std::atomic<std::uint32_t> epoch_{0};
+  alignas(kCacheLine) std::atomic<std::uint32_t> bench_{0};
 };
 
 }  // namespace dirgauge

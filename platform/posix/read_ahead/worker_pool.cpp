@@ -53,6 +53,8 @@ void WorkerPool::Start() {
   } catch (const std::bad_alloc&) {
     return;
   }
+  // Set before any worker looks at it.
+  paced_.store(WorkerPace(wanted_).Allowed());
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return;
   if (pthread_attr_setstacksize(&attr, kWorkerStackBytes) == 0) {
@@ -63,6 +65,9 @@ void WorkerPool::Start() {
     }
   }
   pthread_attr_destroy(&attr);
+  pace_ = WorkerPace(static_cast<unsigned>(workers_.size()));
+  SetPace(pace_.Allowed());
+  window_start_ = std::chrono::steady_clock::now();
 }
 
 void WorkerPool::Stop() {
@@ -115,6 +120,33 @@ void WorkerPool::ResumeWhenHalfFree() {
   }
 }
 
+// What the pace measures is how fast directories are read, by the workers
+// and by the scan, not how fast the scan takes them: what was read ahead
+// before a change would hide it for a while. The window closes once it is
+// long enough for its rate to mean something; the clock is read every few
+// directories.
+void WorkerPool::CountForPace() {
+  constexpr std::uint32_t kClockEvery = 32;
+  constexpr auto kWindow = std::chrono::milliseconds(4);
+  if (++window_taken_ % kClockEvery != 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::duration<double> elapsed = now - window_start_;
+  if (elapsed < kWindow) return;
+  const std::uint64_t read = read_by_workers_.load(std::memory_order_relaxed) + read_by_scan_;
+  SetPace(pace_.Measured(static_cast<double>(read - window_read_) / elapsed.count()));
+  window_read_ = read;
+  window_start_ = now;
+}
+
+// Workers no longer paced finish the directory they read and wait on the
+// bench; those paced again are called from it.
+void WorkerPool::SetPace(unsigned allowed) {
+  const unsigned before = paced_.load(std::memory_order_relaxed);
+  if (allowed == before) return;
+  paced_.store(allowed);
+  if (allowed > before) resting_.CallFromBench();
+}
+
 ReadOutcome WorkerPool::Read(int fd, Directory* dir, const Identities& ancestors, ReaderScratch& scratch) {
   dir->listing.identity = dir->identity;
   const ReadOutcome listed = reader_.List(fd, dir->listing, ancestors, scratch.buffer, scratch.to_stat);
@@ -132,8 +164,14 @@ void* WorkerPool::RunWorker(void* pool) {
 
 void WorkerPool::Work() {
   ReaderScratch scratch{spares_};
+  const unsigned order = started_.fetch_add(1);
   while (!stopping_.load(std::memory_order_relaxed)) {
     if (HelpWithStats()) continue;
+    if (order >= paced_.load(std::memory_order_relaxed)) {
+      resting_.WaitOnBench(
+          [this, order] { return stopping_.load() || open_jobs_.load() > 0 || order < paced_.load(); });
+      continue;
+    }
     Directory* dir = FindWork(scratch.pool);
     if (dir == nullptr) {
       resting_.Rest([this] {
@@ -239,6 +277,7 @@ void WorkerPool::PublishRead(Directory* dir, ReaderScratch& scratch) {
   dir->in_budget = true;
   const std::size_t cost = BudgetCost(*dir);
   buffered_.fetch_add(cost, std::memory_order_relaxed);
+  read_by_workers_.fetch_add(ReadWork(*dir), std::memory_order_relaxed);
   if (!DirectoryLedger::Publish(dir)) {
     buffered_.fetch_sub(cost, std::memory_order_relaxed);
     Abandon(dir, -1, scratch.pool);
@@ -292,6 +331,7 @@ void WorkerPool::StatShared(int fd, Listing& listing, const std::vector<std::uin
   }
   open_jobs_.fetch_add(1);
   resting_.Wake(workers_.size());
+  resting_.CallFromBench();
   RunChunks(job);
   {
     std::lock_guard<SpinLock> hold(jobs_lock_);

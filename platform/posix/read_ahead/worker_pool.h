@@ -20,6 +20,10 @@
 // - Cache lines: what a thread writes for every directory (the bytes, the
 //   count of busy workers, the work stacks) sits on lines of its own, away
 //   from what the scan reads for every directory.
+// - Pace: of the workers started, only as many read directories as make the
+//   scan faster (WorkerPace); the scan measures and sets the number, and the
+//   others wait on the bench. Any worker helps with the stat calls of a
+//   large directory.
 // - Out of descriptors, the scan stops the workers for the rest of the run
 //   (StopForStarving): they finish what they hold and take nothing more.
 #pragma once
@@ -27,6 +31,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,6 +43,7 @@
 #include "platform/posix/read_ahead/directory_reader.h"
 #include "platform/posix/read_ahead/resting_workers.h"
 #include "platform/posix/read_ahead/work_queue.h"
+#include "platform/posix/read_ahead/worker_pace.h"
 
 namespace dirgauge {
 
@@ -91,6 +97,12 @@ class WorkerPool {
   void CountTaken(const Directory& dir);
   // Wakes the workers that rest for the budget once half of it is free.
   void ResumeWhenHalfFree();
+  // The scan took a directory: the pace may change. What it measures is
+  // the work of reading directories, by anyone: a directory and each of its
+  // entries count one. The scan counts what it read itself.
+  void CountForPace();
+  void CountReadByScan(const Directory& dir) { read_by_scan_ += ReadWork(dir); }
+  static std::uint64_t ReadWork(const Directory& dir) { return 1 + dir.listing.entries.size(); }
 
   // Reads the open directory `fd` into `dir`, on the calling thread, with
   // the stat calls of a large one shared out among idle workers. `ancestors`
@@ -102,6 +114,7 @@ class WorkerPool {
 
   static void* RunWorker(void* pool);
   void Work();
+  void SetPace(unsigned allowed);
   bool MayTakeWork(bool promoted) const;
   Directory* FindWork(DirectoryPool& pool);
   void ReadForScan(Directory* dir, ReaderScratch& scratch);
@@ -120,18 +133,27 @@ class WorkerPool {
   unsigned wanted_;
   std::vector<pthread_t> workers_;
   std::size_t taken_cost_ = 0;  // the scan's: budget units taken, not yet given back to `buffered_`
+  // The scan's: the pace, and the window it measures.
+  WorkerPace pace_{0};
+  std::uint32_t window_taken_ = 0;
+  std::uint64_t read_by_scan_ = 0;
+  std::uint64_t window_read_ = 0;  // work read by anyone when the window began
+  std::chrono::steady_clock::time_point window_start_;
 
   // Each group below is written on every directory, or by every worker that
   // rests, and has cache lines of its own.
   alignas(kCacheLine) WorkQueue work_;      // directories to read, the scan's next on top
   alignas(kCacheLine) WorkQueue promoted_;  // what the scan will ask for next, found unread, and below it
   alignas(kCacheLine) std::atomic<std::size_t> buffered_{0};  // budget units of directories read and not taken
+  std::atomic<std::uint64_t> read_by_workers_{0};             // written with it
   alignas(kCacheLine) std::atomic<int> busy_workers_{0};
   // Read on every directory, written seldom.
   alignas(kCacheLine) std::atomic<bool> stopping_{false};
   std::atomic<bool> starved_{false};
   std::atomic<bool> paused_{false};  // the entry budget was spent; workers rest until half is free
   std::atomic<std::size_t> open_jobs_{0};
+  std::atomic<unsigned> paced_{0};  // workers, by the order they started in, that may read directories
+  std::atomic<unsigned> started_{0};
   alignas(kCacheLine) SpinLock jobs_lock_;
   std::vector<StatJob*> jobs_;  // large directories whose stat calls are shared out
 };

@@ -15,6 +15,39 @@ namespace dirgauge {
 
 bool IsDotOrDotDot(const char* name);
 
+// The identity of the directory `fd` being read, in `listing.identity`,
+// which comes in as its parent's listing gave it (device and inode there).
+// Where the device keeps one device for the whole mount it stands until the
+// directory's own "." entry says otherwise; elsewhere the directory is asked
+// before any entry is listed. A reader lists the entries once, then calls
+// Confirm: false means the name led elsewhere by the time it was opened
+// (another directory, a mount made since), and the entries, listed with the
+// wrong device, are to be listed again.
+class ListedIdentity {
+ public:
+  ListedIdentity(int fd, const MountTable& mounts, Listing& listing);
+
+  // Before each entry of the stream: false for "." and "..", which are no
+  // entries of the listing.
+  bool Meet(const char* name, std::uint64_t ino) {
+    if (!IsDotOrDotDot(name)) return true;
+    if (name[1] == '\0') {
+      dot_ino_ = ino;
+      dot_seen_ = true;
+    }
+    return false;
+  }
+
+  bool Confirm();
+
+ private:
+  int fd_;
+  Listing& listing_;
+  bool asked_ = false;
+  bool dot_seen_ = false;
+  std::uint64_t dot_ino_ = 0;
+};
+
 // The attributes of a non-directory entry of the host type `mode`.
 std::uint8_t FileAttributes(const char* name, unsigned mode);
 

@@ -41,6 +41,20 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+ListedIdentity::ListedIdentity(int fd, const MountTable& mounts, Listing& listing) : fd_(fd), listing_(listing) {
+  if (mounts.KeepsOneDevice(listing.identity.dev)) return;
+  Identify(fd, &listing.identity);
+  asked_ = true;
+}
+
+bool ListedIdentity::Confirm() {
+  if (asked_ || (dot_seen_ && dot_ino_ == listing_.identity.ino)) return true;
+  asked_ = true;
+  const FileIdentity listed = listing_.identity;
+  Identify(fd_, &listing_.identity);
+  return listing_.identity == listed;
+}
+
 std::uint8_t FileAttributes(const char* name, unsigned mode) {
   if (!S_ISREG(mode)) return FA_SYSTEM | HiddenBit(name);
   const std::uint8_t read_only = (mode & S_IWUSR) == 0 ? FA_RDONLY : 0;

@@ -24,7 +24,8 @@ struct ReadOutcome {
 };
 
 // Replaces the entries of `listing` with those of the open directory `fd`,
-// whose identity `listing.identity` must already hold, and whose
+// whose identity `listing.identity` holds as its parent's listing gave it
+// (settled from the directory itself first: see SettleIdentity), and whose
 // `ancestors` (itself and the directories above it, where it has mount points
 // in it) no mount point may lead back to. Shown
 // names are left equal to host names. Entries that vanish while they are

@@ -30,12 +30,14 @@ struct KernelDirent {
 
 }  // namespace
 
-ReadOutcome ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
-                        std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat) {
+namespace {
+
+// The entries of `fd`'s stream from where it stands to its end.
+ReadOutcome ListStream(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
+                       std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat, ListedIdentity& identity) {
   listing.entries.clear();
   listing.names.clear();
   to_stat.clear();
-  if (buffer.size() < kDirectoryBuffer) buffer.resize(kDirectoryBuffer);
   for (;;) {
     const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
@@ -44,10 +46,23 @@ ReadOutcome ListEntries(int fd, const MountTable& mounts, const Identities& ance
     for (long offset = 0; offset < got;) {
       const auto* dirent = reinterpret_cast<const KernelDirent*>(buffer.data() + offset);
       offset += dirent->d_reclen;
-      if (IsDotOrDotDot(dirent->d_name)) continue;
+      if (!identity.Meet(dirent->d_name, dirent->d_ino)) continue;
       AddEntry(fd, dirent->d_name, dirent->d_ino, dirent->d_type == DT_DIR, mounts, ancestors, listing, to_stat);
     }
   }
+}
+
+}  // namespace
+
+ReadOutcome ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
+                        std::vector<char>& buffer, std::vector<std::uint32_t>& to_stat) {
+  if (buffer.size() < kDirectoryBuffer) buffer.resize(kDirectoryBuffer);
+  ListedIdentity identity(fd, mounts, listing);
+  ReadOutcome listed = ListStream(fd, mounts, ancestors, listing, buffer, to_stat, identity);
+  if (!identity.Confirm() && lseek(fd, 0, SEEK_SET) == 0) {
+    listed = ListStream(fd, mounts, ancestors, listing, buffer, to_stat, identity);
+  }
+  return listed;
 }
 
 bool IdentifyEntry(int fd, const char* name, FileIdentity* identity) {

@@ -32,15 +32,37 @@ bool StreamSaysDirectory([[maybe_unused]] const dirent& entry) {
 
 }  // namespace
 
-ReadOutcome ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
-                        std::vector<char>& /*buffer*/, std::vector<std::uint32_t>& to_stat) {
+namespace {
+
+// The entries of `stream`, the directory `fd`, from its start. False when the
+// host failed to give them all.
+bool ListStream(DIR* stream, int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
+                std::vector<std::uint32_t>& to_stat, ListedIdentity& identity) {
   listing.entries.clear();
   listing.names.clear();
   to_stat.clear();
+  rewinddir(stream);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(stream);
+    if (entry == nullptr) return errno == 0;
+    if (!identity.Meet(entry->d_name, static_cast<std::uint64_t>(entry->d_ino))) continue;
+    AddEntry(fd, entry->d_name, static_cast<std::uint64_t>(entry->d_ino), StreamSaysDirectory(*entry), mounts,
+             ancestors, listing, to_stat);
+  }
+}
+
+}  // namespace
+
+ReadOutcome ListEntries(int fd, const MountTable& mounts, const Identities& ancestors, Listing& listing,
+                        std::vector<char>& /*buffer*/, std::vector<std::uint32_t>& to_stat) {
   // The stream takes over the descriptor it is given; `fd` stays the
   // caller's, so it gets a duplicate, rewound for a fresh read.
   // Without a descriptor or memory for it, the directory is not
   // unreadable: the host failed the run.
+  listing.entries.clear();
+  listing.names.clear();
+  to_stat.clear();
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return {false, StatusOfError(errno)};
   DIR* stream = fdopendir(copy);
@@ -49,19 +71,9 @@ ReadOutcome ListEntries(int fd, const MountTable& mounts, const Identities& ance
     close(copy);
     return {false, StatusOfError(error)};
   }
-  rewinddir(stream);
-  bool complete = true;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(stream);
-    if (entry == nullptr) {
-      complete = errno == 0;
-      break;
-    }
-    if (IsDotOrDotDot(entry->d_name)) continue;
-    AddEntry(fd, entry->d_name, static_cast<std::uint64_t>(entry->d_ino), StreamSaysDirectory(*entry), mounts,
-             ancestors, listing, to_stat);
-  }
+  ListedIdentity identity(fd, mounts, listing);
+  bool complete = ListStream(stream, fd, mounts, ancestors, listing, to_stat, identity);
+  if (!identity.Confirm()) complete = ListStream(stream, fd, mounts, ancestors, listing, to_stat, identity);
   closedir(stream);
   return {complete || !listing.entries.empty()};
 }

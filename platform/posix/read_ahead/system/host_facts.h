@@ -11,12 +11,20 @@ namespace dirgauge {
 // CPUs this process may run on; 0 when the host cannot tell.
 unsigned UsableCpus();
 
-// Descriptors the process holds open, inherited ones among them.
+// Descriptors the calling thread's table holds open, inherited ones among
+// them.
 std::size_t OpenDescriptors();
 
 // The lowest usable address of the calling thread's stack, or nullptr when
 // the host cannot tell.
 char* StackLowEnd();
+
+// Gives the calling thread a table of descriptors of its own, a copy of the
+// process's, where the host can: while two threads share one, the kernel
+// takes and drops a reference to the file on every call made on a
+// descriptor. Threads it starts later share its table. Nothing happens
+// where the host cannot.
+void OwnDescriptorTable();
 
 // Gives the pipe behind `fd`, when it has the host's usual size, room for
 // several of the report's gathered writes; a pipe sized otherwise, anything

@@ -20,7 +20,9 @@ unsigned UsableCpus() {
 
 std::size_t OpenDescriptors() {
   std::size_t entries = 0;
-  DIR* fds = opendir("/proc/self/fd");
+  // The thread's own table, which may be no longer the main thread's.
+  DIR* fds = opendir("/proc/thread-self/fd");
+  if (fds == nullptr) fds = opendir("/proc/self/fd");
   if (fds == nullptr) return 0;
   while (readdir(fds) != nullptr) ++entries;
   closedir(fds);
@@ -36,6 +38,8 @@ char* StackLowEnd() {
   pthread_attr_destroy(&attr);
   return known ? static_cast<char*>(address) : nullptr;
 }
+
+void OwnDescriptorTable() { (void)unshare(CLONE_FILES); }
 
 namespace {
 

@@ -36,6 +36,8 @@ std::size_t OpenDescriptors() {
 
 char* StackLowEnd() { return nullptr; }
 
+void OwnDescriptorTable() {}
+
 // POSIX has no way to size a pipe: the host's size serves.
 void WidenUsualPipe(int /*fd*/) {}
 

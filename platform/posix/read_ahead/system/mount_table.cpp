@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,15 @@ namespace {
 constexpr std::array<std::string_view, 19> kPseudoTypes = {
     "proc", "sysfs",    "devtmpfs", "devpts", "cgroup",    "cgroup2",     "debugfs", "tracefs", "securityfs", "pstore",
     "bpf",  "configfs", "fusectl",  "mqueue", "hugetlbfs", "binfmt_misc", "autofs",  "nsfs",    "rpc_pipefs"};
+
+// File systems that give a directory no device but that of its mount, and
+// "." its own inode, as listed first in the directory.
+constexpr std::array<std::string_view, 5> kOneDeviceTypes = {"ext2", "ext3", "ext4", "xfs", "tmpfs"};
+
+template <std::size_t kCount>
+bool IsOneOf(std::string_view type, const std::array<std::string_view, kCount>& types) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
 
 // Mount points are written with blanks, tabs, newlines and backslashes as
 // three-digit octal escapes.
@@ -77,12 +87,7 @@ bool ParseLine(const std::string& line, std::string* mount_point, std::uint64_t*
 
 }  // namespace
 
-bool MountTable::IsPseudoFileSystem(std::string_view type) {
-  for (std::string_view pseudo : kPseudoTypes) {
-    if (type == pseudo) return true;
-  }
-  return false;
-}
+bool MountTable::IsPseudoFileSystem(std::string_view type) { return IsOneOf(type, kPseudoTypes); }
 
 MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
   MountTable table;
@@ -93,11 +98,13 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
   std::uint64_t mounted_dev = 0;
   while (std::getline(lines, line)) {
     if (!ParseLine(line, &mount_point, &mounted_dev, &type)) continue;
+    if (IsOneOf(type, kOneDeviceTypes)) table.one_device_.push_back(mounted_dev);
     const std::size_t slash = mount_point.rfind('/');
     if (slash == std::string::npos || slash + 1 == mount_point.size()) continue;  // the root has no parent
     FileIdentity parent;
     if (!identify(slash == 0 ? "/" : mount_point.substr(0, slash), &parent)) continue;
     auto& points = table.by_parent_[parent];
+    table.parent_inodes_ |= InodeBit(parent.ino);
     MountPoint point{mount_point.substr(slash + 1), IsPseudoFileSystem(type), mounted_dev};
     // A later mount on the same point hides the earlier one.
     bool replaced = false;
@@ -109,7 +116,12 @@ MountTable MountTable::Parse(std::string_view mountinfo, Identify identify) {
     }
     if (!replaced) points.push_back(std::move(point));
   }
+  std::sort(table.one_device_.begin(), table.one_device_.end());
   return table;
+}
+
+bool MountTable::KeepsOneDevice(std::uint64_t dev) const {
+  return std::binary_search(one_device_.begin(), one_device_.end(), dev);
 }
 
 MountTable MountTable::FromHost() { return Parse(HostMountinfo(), IdentifyOnHost); }

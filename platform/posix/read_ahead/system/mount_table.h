@@ -33,17 +33,30 @@ class MountTable {
   static MountTable Parse(std::string_view mountinfo, Identify identify);
 
   // True when some mount point is an entry of the directory `directory`.
+  // Asked for every subdirectory listed: most are answered by one bit.
   bool HasMountsIn(const FileIdentity& directory) const {
-    return !by_parent_.empty() && by_parent_.count(directory) != 0;
+    return (parent_inodes_ & InodeBit(directory.ino)) != 0 && by_parent_.count(directory) != 0;
   }
 
   // The mount whose mount point is the entry `name` of `directory`, or null.
   const MountPoint* Find(const FileIdentity& directory, std::string_view name) const;
 
+  // True when `dev` is mounted with a file system on which every directory
+  // carries the device of its mount and lists itself as "." by its own
+  // inode: there a directory reached by name from its parent, and not a
+  // mount point, is on its parent's device. Others (a file system with
+  // volumes of their own below one mount, an overlay) need the directory
+  // asked.
+  bool KeepsOneDevice(std::uint64_t dev) const;
+
   static bool IsPseudoFileSystem(std::string_view type);
 
  private:
+  static std::uint64_t InodeBit(std::uint64_t ino) { return std::uint64_t{1} << (ino % 64); }
+
   std::unordered_map<FileIdentity, std::vector<MountPoint>, FileIdentityHash> by_parent_;
+  std::uint64_t parent_inodes_ = 0;        // InodeBit of every key of `by_parent_`
+  std::vector<std::uint64_t> one_device_;  // sorted
 };
 
 // Mounts made while the scan runs, which the table read at its start does
