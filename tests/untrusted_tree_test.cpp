@@ -31,6 +31,7 @@
 #include "tests/support/report_checks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/run_user.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/tree_walk.h"
 
 namespace dirgauge::testing {
@@ -148,9 +149,7 @@ TEST(UntrustedTreeTest, TotalsStopAtTheLargestValue) {
 // at the bottom, needs a few tens of megabytes, where a copy of the path per
 // level would take close to a gigabyte.
 TEST(UntrustedTreeTest, MemoryGrowsLinearlyWithTheDepth) {
-#ifdef DIRGAUGE_SANITIZE
-  GTEST_SKIP() << "the sanitizers' redzones and quarantine make memory figures meaningless";
-#endif
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' redzones and quarantine make memory figures meaningless";
   constexpr int kDepth = 20000;
   constexpr long kBoundKiB = 150 * 1024;
   FixtureTree tree;
