@@ -15,7 +15,6 @@ import os
 import re
 import resource
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -24,6 +23,7 @@ import urllib.request
 SKIPPED = 77
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import report_format as form  # noqa: E402
+from loopback import free_port  # noqa: E402
 
 # Names a host allows that the format must carry as one label value each.
 HOSTILE = [
@@ -100,12 +100,6 @@ def check_promtool(files):
         if run.returncode != 0 or run.stdout.strip():
             raise AssertionError("promtool on %s: %s" % (path, run.stdout.decode(errors="replace")))
     print("promtool check metrics accepts the metrics of %d reports" % len(files))
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 class NodeExporter:

@@ -10,22 +10,16 @@ import http.client
 import json
 import os
 import shutil
-import socket
 import subprocess
 import tempfile
 import time
 
 from engine import BrowserError, Engine, Unavailable, WebDriverInput, end_process_group, find_program
+from loopback import free_port
 
 
 def find_driver():
     return find_program("DIRGAUGE_MAP_WEBKIT_DRIVER", ("WebKitWebDriver",))
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 class VirtualDisplay:
